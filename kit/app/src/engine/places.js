@@ -1,0 +1,2 @@
+// (filled in by the engine work)
+export {};
