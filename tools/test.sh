@@ -25,9 +25,9 @@ run_layer() {  # run_layer NAME PASS_REGEX FAIL_REGEX command...
   tally "$name" "$log" "${PIPESTATUS[0]}" "$pre" "$fre"
 }
 
-if ls kit/server/tests/test_*.py >/dev/null 2>&1; then
+if ls kit/server/tests/test_*.py kit/tests/test_*.py >/dev/null 2>&1; then
   run_layer server '[0-9]+ passed' '[0-9]+ (failed|errors?)' \
-    pytest -q -p no:cacheprovider kit/server/tests
+    pytest -q -p no:cacheprovider $(ls -d kit/server/tests kit/tests 2>/dev/null)
 fi
 
 node_layer() {  # node_layer NAME DIR [extra node flags]
