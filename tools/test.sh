@@ -25,7 +25,7 @@ run_layer() {  # run_layer NAME PASS_REGEX FAIL_REGEX command...
   tally "$name" "$log" "${PIPESTATUS[0]}" "$pre" "$fre"
 }
 
-if ls kit/server/tests/test_*.py kit/tests/test_*.py >/dev/null 2>&1; then
+if compgen -G 'kit/server/tests/test_*.py' >/dev/null || compgen -G 'kit/tests/test_*.py' >/dev/null; then
   run_layer server '[0-9]+ passed' '[0-9]+ (failed|errors?)' \
     pytest -q -p no:cacheprovider $(ls -d kit/server/tests kit/tests 2>/dev/null)
 fi
