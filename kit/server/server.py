@@ -1,0 +1,951 @@
+#!/usr/bin/env python3
+# -*- coding: utf-8 -*-
+"""Тавлора: the hall server.
+
+Serves the page beside this script to every device of the hall, keeps the
+tournament as seven collections of JSON documents in one data file, and lets
+every device follow every change through a long poll.
+
+    python3 server.py [port] [data-file]
+
+Python 3.8 or newer, standard library only.
+"""
+
+import collections
+import hashlib
+import hmac
+import json
+import os
+import re
+import secrets
+import socket
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+
+# ===========================================================================
+# Constants and command line
+# ===========================================================================
+
+HERE = os.path.dirname(os.path.realpath(__file__))
+
+PORT = 8082
+DATA_FILE = os.path.join(HERE, 'turnir-data.json')
+SPORT = PORT + 363
+
+COLS = ('meta', 'athletes', 'cats', 'tatami', 'devices', 'grants', 'archive')
+# Letters and digits of any script, "_", and . : @ + ~ - ; fullmatch only
+# ("$" would let a trailing line break through).
+ID_RE = re.compile(r'[\w.:@+~-]{1,200}')
+MAX_BODY = 4 * 1024 * 1024
+MAX_WRITE = MAX_BODY * 4
+MAX_ITEMS = 2000
+LOG_KEEP = 5000
+WAIT = 20.0
+
+ARCH = os.path.join(HERE, 'arhiv')
+ARCH_T = os.path.join(ARCH, 'sorevnovaniya')
+ARCH_V = os.path.join(ARCH, 'video')
+VIDEO_DAYS = 7
+MEDIA = os.path.join(HERE, 'reklama')
+CERT = os.path.join(HERE, 'sertifikat')
+
+TLS_ON = False
+
+# A random id of this run of the process: a device that polls with another
+# one has followed an earlier run and must take the full store.
+BOOT = secrets.token_hex(8)
+
+# /api/admin: the body is small; after PIN_TRIES wrong answers from one peer
+# within PIN_WINDOW seconds, further tries are refused without comparing.
+MAX_ADMIN_BODY = 4096
+PIN_TRIES = 5
+PIN_WINDOW = 60.0
+
+
+def keys_file():
+    """Server-only secrets (device key digests, PIN digest), beside the data file."""
+    return os.path.splitext(DATA_FILE)[0] + '-klyuchi.json'
+
+
+def read_command_line(argv):
+    """Sets PORT, SPORT and DATA_FILE from the arguments; a bad port ends the process."""
+    global PORT, SPORT, DATA_FILE
+    if len(argv) > 1:
+        try:
+            PORT = int(argv[1])
+            if not 0 < PORT < 65536 - 363:
+                raise ValueError(argv[1])
+        except ValueError:
+            say('Неверный номер порта: ' + argv[1])
+            sys.exit(1)
+    if len(argv) > 2:
+        DATA_FILE = os.path.abspath(argv[2])
+    SPORT = PORT + 363
+
+
+def say(text=''):
+    print(text, flush=True)
+
+
+def say_error(text, err):
+    """A failed file operation: a fixed text, a blank and the system's reason."""
+    say(text + ' ' + str(err))
+
+
+# ===========================================================================
+# Addresses
+# ===========================================================================
+
+def addresses():
+    """The computer's IPv4 addresses in the order offered to users; never cached."""
+    main = None
+    try:
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            # Connecting a datagram socket sends nothing; it only picks the route.
+            s.connect(('10.255.255.255', 1))
+            main = s.getsockname()[0]
+        finally:
+            s.close()
+    except OSError:
+        main = None
+    others = []
+    try:
+        others = socket.gethostbyname_ex(socket.gethostname())[2]
+    except (OSError, UnicodeError):
+        pass
+    return rank_addresses(main, others)
+
+
+def rank_addresses(main, others):
+    found = set(others)
+    if main:
+        found.add(main)
+    found = {a for a in found if a and not a.startswith('127.') and a != '0.0.0.0'}
+
+    def rank(a):
+        if a == main:
+            return 0
+        if a.startswith(('169.254.', '192.168.56.', '172.')):
+            return 2
+        return 1
+    return sorted(found, key=lambda a: (rank(a), a))
+
+
+# ===========================================================================
+# Document store (lock, revision, log, saver)
+# ===========================================================================
+#
+# All documents live in memory as parsed JSON and, beside them, as their
+# serialised UTF-8 bytes.  Documents are never changed once stored, so a
+# reply or the saver copies the maps (shallow) under the lock and builds its
+# bytes outside it.  Keeping the bytes means a full-store reply of a large
+# tournament is a join of ready pieces rather than a long encoder call that
+# would hold the interpreter lock against every writer.
+
+def encode(value):
+    """A document's bytes; ValueError for NaN/Infinity or unpaired surrogates,
+    which no browser could parse back."""
+    try:
+        return json.dumps(value, ensure_ascii=False, allow_nan=False).encode('utf-8')
+    except (UnicodeError, RecursionError) as e:
+        raise ValueError(str(e))
+
+
+def key_bytes(doc_id):
+    return json.dumps(doc_id, ensure_ascii=False).encode('utf-8')
+
+
+def change_bytes(col, doc_id, vbytes):
+    return b''.join((b'{"col": "', col.encode('ascii'), b'", "id": ', key_bytes(doc_id),
+                     b', "val": ', vbytes, b'}'))
+
+
+def store_pieces(maps):
+    """The whole store in the data file's form, as a sequence of byte pieces."""
+    yield b'{'
+    for n, col in enumerate(COLS):
+        yield (b', "' if n else b'"') + col.encode('ascii') + b'": {'
+        first = True
+        for doc_id, vbytes in maps[col].items():
+            yield (b'' if first else b', ') + key_bytes(doc_id) + b': '
+            yield vbytes
+            first = False
+        yield b'}'
+    yield b'}'
+
+
+def write_atomic(path, pieces, mode=0o644):
+    """Writes the pieces to a temporary file in the target's folder, flushes it
+    to the disk and renames it over the target: the target is whole, old or new."""
+    folder = os.path.dirname(os.path.abspath(path))
+    fd, tmp = tempfile.mkstemp(suffix='.tmp', dir=folder)
+    try:
+        with os.fdopen(fd, 'wb') as f:
+            for piece in pieces:
+                f.write(piece)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(tmp, mode)
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+class Store:
+    """The seven collections, the revision, the change log and the dirty flag,
+    all guarded by `cond`; long polls wait on it."""
+
+    def __init__(self):
+        self.cond = threading.Condition()
+        self.data = {c: {} for c in COLS}   # id -> parsed document
+        self.text = {c: {} for c in COLS}   # id -> the document's JSON bytes
+        self.rev = 0
+        # Revisions in the log are consecutive: entry i has revision rev - len + 1 + i.
+        self.log = collections.deque(maxlen=LOG_KEEP)   # change bytes, oldest first
+        self.dirty = False
+        # Server-only secrets, guarded by keys_lock (taken inside cond, never around it).
+        self.keys_lock = threading.Lock()
+        self.pin = None          # PIN digest of the main computer
+        self.devkeys = {}        # device id -> SHA-256 hex of the device's key
+        self.keys_dirty = False
+        self.save_failing = False
+
+    # -- reading ------------------------------------------------------------
+
+    def settings(self):
+        """The stored settings (as every device sees them) or {}; hold cond."""
+        s = self.data['meta'].get('settings')
+        return s if isinstance(s, dict) else {}
+
+    def get(self, col, doc_id):
+        with self.cond:
+            return self.data[col].get(doc_id)
+
+    def snapshot(self):
+        """Shallow copies of the byte maps; serialise them outside the lock."""
+        with self.cond:
+            return self.rev, {c: dict(self.text[c]) for c in COLS}
+
+    # -- loading ------------------------------------------------------------
+
+    def load(self):
+        """Reads the data file and the secrets file, then lets the history
+        archive replace the archive collection (migration and loading)."""
+        raw = {}
+        try:
+            with open(DATA_FILE, 'rb') as f:
+                raw = json.loads(f.read().decode('utf-8'))
+        except (OSError, ValueError, RecursionError):
+            raw = {}
+        if not isinstance(raw, dict):
+            raw = {}
+        keys = {}
+        try:
+            with open(keys_file(), 'rb') as f:
+                keys = json.loads(f.read().decode('utf-8'))
+        except (OSError, ValueError, RecursionError):
+            keys = {}
+        if not isinstance(keys, dict):
+            keys = {}
+        devkeys = keys.get('devices')
+        if isinstance(devkeys, dict):
+            self.devkeys = {k: v for k, v in devkeys.items()
+                            if isinstance(k, str) and isinstance(v, str)}
+        pin = keys.get('pin')
+        self.pin = pin if isinstance(pin, str) and pin else None
+
+        cols = {}
+        for col in COLS:
+            m = raw.get(col)
+            cols[col] = m if isinstance(m, dict) else {}
+        cols['archive'] = arch_start(cols['archive'])
+
+        settings = cols['meta'].get('settings')
+        if isinstance(settings, dict):
+            legacy = settings.get('adminPin')
+            if isinstance(legacy, str) and legacy and self.pin is None:
+                # A digest from an older data file moves out of the collections.
+                self.pin = legacy
+                self.keys_dirty = True
+            sealed = self.seal_settings(settings)
+            if sealed is not settings:
+                cols['meta']['settings'] = sealed
+                self.dirty = True
+        elif self.pin is not None:
+            self.pin = None
+            self.keys_dirty = True
+
+        for col in COLS:
+            for doc_id, doc in cols[col].items():
+                if not (isinstance(doc_id, str) and ID_RE.fullmatch(doc_id)
+                        and isinstance(doc, dict)):
+                    continue
+                try:
+                    vbytes = encode(doc)
+                except ValueError:
+                    continue
+                self.data[col][doc_id] = doc
+                self.text[col][doc_id] = vbytes
+        self.rev = 0
+        self.log.clear()
+
+    def seal_settings(self, value):
+        """Settings as stored and sent: `adminPin` is the marker true while a
+        PIN is set and absent otherwise; the digest itself stays in self.pin."""
+        has = value.get('adminPin', None) is True
+        if self.pin is not None and not has:
+            value = dict(value)
+            value['adminPin'] = True
+        elif self.pin is None and 'adminPin' in value:
+            value = {k: v for k, v in value.items() if k != 'adminPin'}
+        return value
+
+    # -- writing ------------------------------------------------------------
+
+    def write(self, items, device, local):
+        """Applies the items that the access rules allow, under one holding of
+        cond, with consecutive revisions.  items: (col, id, value, bytes).
+        Returns (rev, denied)."""
+        denied = []
+        archived = []
+        with self.cond:
+            applied = False
+            for col, doc_id, value, vbytes in items:
+                if not allowed(self, col, doc_id, value, device, local):
+                    denied.append(col + '/' + doc_id)
+                    continue
+                if col == 'meta' and doc_id == 'settings':
+                    value, vbytes = self.settings_write(value, vbytes)
+                self.put(col, doc_id, value, vbytes)
+                applied = True
+                if col == 'archive':
+                    archived.append((doc_id, value))
+            if applied:
+                self.dirty = True
+                self.cond.notify_all()
+            rev = self.rev
+        for doc_id, value in archived:
+            arch_write(doc_id, value)
+        return rev, denied
+
+    def put(self, col, doc_id, value, vbytes):
+        """Stores or deletes one document and logs it; hold cond."""
+        if value is None:
+            self.data[col].pop(doc_id, None)
+            self.text[col].pop(doc_id, None)
+            vbytes = b'null'
+        else:
+            self.data[col][doc_id] = value
+            self.text[col][doc_id] = vbytes
+        self.rev += 1
+        self.log.append(change_bytes(col, doc_id, vbytes))
+
+    def settings_write(self, value, vbytes):
+        """A new digest string in `adminPin` replaces the PIN; true or absence
+        keeps it; deleting the settings removes it.  Hold cond."""
+        with self.keys_lock:
+            if value is None:
+                if self.pin is not None:
+                    self.pin = None
+                    self.keys_dirty = True
+                return value, vbytes
+            pin = value.get('adminPin')
+            if isinstance(pin, str) and pin and pin != self.pin:
+                self.pin = pin
+                self.keys_dirty = True
+            sealed = self.seal_settings(value)
+        if sealed is not value:
+            vbytes = encode(sealed)
+        return sealed, vbytes
+
+    def make_admin(self, device, pin):
+        """Makes `device` the main computer when `pin` equals the stored digest."""
+        with self.cond:
+            with self.keys_lock:
+                stored = self.pin
+            if (not device or not isinstance(pin, str) or not pin or stored is None
+                    or not hmac.compare_digest(pin.encode('utf-8'), stored.encode('utf-8'))):
+                return False
+            value = dict(self.settings())
+            value['adminId'] = device
+            self.put('meta', 'settings', value, encode(value))
+            self.dirty = True
+            self.cond.notify_all()
+            return True
+
+    # -- long poll ----------------------------------------------------------
+
+    def changes(self, since, boot):
+        """Waits while nothing is newer than `since`, then gives the reply's
+        byte pieces: the full store or the list of newer changes."""
+        stale = bool(boot) and boot != BOOT
+        deadline = time.monotonic() + WAIT
+        with self.cond:
+            if not stale:
+                while self.rev == since:
+                    left = deadline - time.monotonic()
+                    if left <= 0:
+                        break
+                    self.cond.wait(max(left, 0.1))
+            rev = self.rev
+            oldest = rev - len(self.log) + 1
+            full = (stale or since <= 0 or since > rev
+                    or (self.log and oldest > since + 1)
+                    or (not self.log and since < rev))
+            if full:
+                maps = {c: dict(self.text[c]) for c in COLS}
+            else:
+                n = rev - since
+                entries = [self.log[i] for i in range(len(self.log) - n, len(self.log))]
+        head = ('{"rev": %d, "boot": "%s", ' % (rev, BOOT)).encode('ascii')
+        if full:
+            return [head + b'"full": '] + list(store_pieces(maps)) + [b'}']
+        return [head + b'"ch": [', b', '.join(entries), b']}']
+
+    # -- saving -------------------------------------------------------------
+
+    def save(self):
+        """One pass of the saver: writes the data file (and the secrets file)
+        when something changed.  File work never holds cond."""
+        with self.cond:
+            maps = None
+            if self.dirty:
+                maps = {c: dict(self.text[c]) for c in COLS}
+                self.dirty = False
+            with self.keys_lock:
+                keys = None
+                if self.keys_dirty:
+                    keys = {'pin': self.pin, 'devices': dict(self.devkeys)}
+                    self.keys_dirty = False
+        if keys is not None:
+            try:
+                write_atomic(keys_file(), [encode(keys)], 0o600)
+            except OSError as e:
+                with self.keys_lock:
+                    self.keys_dirty = True
+                say_error('Не удалось сохранить данные:', e)
+        if maps is not None:
+            try:
+                write_atomic(DATA_FILE, store_pieces(maps))
+                self.save_failing = False
+            except OSError as e:
+                # Try again next second even without a new change, but say so once.
+                with self.cond:
+                    self.dirty = True
+                if not self.save_failing:
+                    say_error('Не удалось сохранить данные:', e)
+                self.save_failing = True
+
+    def saver(self):
+        while True:
+            time.sleep(1)
+            try:
+                self.save()
+            except Exception as e:   # the saver must outlive any surprise
+                say_error('Не удалось сохранить данные:', e)
+
+    # -- device keys --------------------------------------------------------
+
+    def device(self, dev, key):
+        """The device id a request may act as: bound to the SHA-256 of its key
+        on first sight; a missing or wrong key gives no device id."""
+        if not dev or not key or len(key) < 16 or len(key) > 512 or not ID_RE.fullmatch(dev):
+            return ''
+        digest = hashlib.sha256(key.encode('utf-8', 'surrogateescape')).hexdigest()
+        with self.keys_lock:
+            known = self.devkeys.get(dev)
+            if known is None:
+                self.devkeys[dev] = digest
+                self.keys_dirty = True
+                return dev
+        return dev if hmac.compare_digest(known, digest) else ''
+
+
+STORE = Store()
+
+
+# ===========================================================================
+# Access
+# ===========================================================================
+
+def same_json(a, b):
+    """Equality as JSON values: member order aside, true is not 1."""
+    return json.dumps(a, sort_keys=True) == json.dumps(b, sort_keys=True)
+
+
+def without(doc, names):
+    return {k: v for k, v in doc.items() if k not in names}
+
+
+def is_main(store, device, local):
+    """The server computer's own browser, the device named by `adminId`, or
+    anyone while no main computer is set.  Hold cond."""
+    admin = store.settings().get('adminId')
+    return local or not admin or (bool(device) and device == admin)
+
+
+def grant_roles(store, device):
+    """The roles of the device's active grant, main role first; hold cond."""
+    g = store.data['grants'].get(device) if device else None
+    if not isinstance(g, dict) or g.get('revoked') is True:
+        return []
+    role = g.get('role')
+    if not isinstance(role, str) or not role:
+        return []
+    extra = g.get('extra')
+    return [role] + [r for r in (extra if isinstance(extra, list) else []) if isinstance(r, str)]
+
+
+def role_allows(store, role, col, doc_id, value):
+    if role == 'full':
+        return col != 'grants'
+    if role.startswith('tatami-'):
+        return col == 'cats' or (col == 'tatami' and doc_id == 't' + role.split('-', 1)[1])
+    if role == 'vesy':
+        return col == 'athletes'
+    if role == 'glavsud':
+        return (col == 'meta' and doc_id == 'settings' and isinstance(value, dict)
+                and same_json(without(value, ('matCrew', 'tatami')),
+                              without(store.settings(), ('matCrew', 'tatami'))))
+    if role == 'nagrada':
+        if col == 'meta':
+            return (doc_id == 'settings' and isinstance(value, dict)
+                    and same_json(without(value, ('diploma',)),
+                                  without(store.settings(), ('diploma',))))
+        if col == 'cats':
+            old = store.data['cats'].get(doc_id)
+            return (isinstance(value, dict) and isinstance(old, dict)
+                    and same_json(without(value, ('awarded',)), without(old, ('awarded',))))
+    return False
+
+
+def allowed(store, col, doc_id, value, device, local):
+    """The write check for one item, judged on the store as it stands after
+    the request's earlier items.  Settings are compared as every device sees
+    them (the PIN marker, never the digest).  Hold cond."""
+    if is_main(store, device, local):
+        return True
+    if col == 'devices':
+        return bool(device) and doc_id == device
+    return any(role_allows(store, r, col, doc_id, value) for r in grant_roles(store, device))
+
+
+def can_media(device, local):
+    """Uploading and deleting advertising files: the main computer, or a
+    device whose main role is `full`."""
+    with STORE.cond:
+        if is_main(STORE, device, local):
+            return True
+        g = STORE.data['grants'].get(device) if device else None
+        return isinstance(g, dict) and g.get('revoked') is not True and g.get('role') == 'full'
+
+
+class PinGuard:
+    """Counts wrong PIN attempts per peer address."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.fails = {}
+
+    def blocked(self, peer):
+        now = time.monotonic()
+        with self.lock:
+            recent = [t for t in self.fails.get(peer, ()) if now - t < PIN_WINDOW]
+            if recent:
+                self.fails[peer] = recent
+            else:
+                self.fails.pop(peer, None)
+            return len(recent) >= PIN_TRIES
+
+    def failed(self, peer):
+        with self.lock:
+            self.fails.setdefault(peer, []).append(time.monotonic())
+
+    def passed(self, peer):
+        with self.lock:
+            self.fails.pop(peer, None)
+
+
+PIN_GUARD = PinGuard()
+
+
+# ===========================================================================
+# History archive
+# ===========================================================================
+#
+# Hooks used by the store:
+#   arch_start(entries) -> dict   at load: migrate the data file's archive
+#                                 collection into the folder when the folder
+#                                 is missing, then return what the folder holds
+#   arch_write(doc_id, value)     after every applied archive write, outside
+#                                 the store's lock, in the request's order
+
+def arch_start(entries):
+    return dict(entries)
+
+
+def arch_write(doc_id, value):
+    pass
+
+
+# ===========================================================================
+# Media and video
+# ===========================================================================
+#
+# Entry points called by the request handler h (see Handler's helpers):
+#   media_get(h, media_id)   GET /media/<id>
+#   media_post(h)            POST /api/media?...
+#   video_post(h)            POST /api/video?...
+#   video_cleaner()          background thread body
+
+def media_get(h, media_id):
+    h.send_json(404, {})
+
+
+def media_post(h):
+    h.send_json(404, {}, close=True)
+
+
+def video_post(h):
+    h.send_json(404, {}, close=True)
+
+
+def video_cleaner():
+    while True:
+        time.sleep(3600)
+
+
+# ===========================================================================
+# Certificate (DER, P-256, ECDSA)
+# ===========================================================================
+
+def make_cert(ips):
+    raise NotImplementedError
+
+
+def cert_files():
+    raise NotImplementedError
+
+
+# ===========================================================================
+# Request handler
+# ===========================================================================
+
+LOCAL_PEERS = ('127.0.0.1', '::1', '::ffff:127.0.0.1')
+
+
+def json_bytes(obj):
+    return json.dumps(obj, ensure_ascii=False).encode('utf-8')
+
+
+class Handler(BaseHTTPRequestHandler):
+    """One handler for both listeners.  Helpers for every route:
+    send_json, send_bytes, send_pieces, fail, content_length, read_body,
+    query, is_local, device, main_computer."""
+
+    protocol_version = 'HTTP/1.1'
+    disable_nagle_algorithm = True
+
+    def log_message(self, format, *args):   # requests are not logged
+        pass
+
+    # -- replies ------------------------------------------------------------
+
+    def send_bytes(self, status, body, ctype='application/json; charset=utf-8',
+                   headers=(), close=False, cache='no-store'):
+        self.send_response(status)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        if cache:
+            self.send_header('Cache-Control', cache)
+        for name, value in headers:
+            self.send_header(name, value)
+        if close:
+            self.send_header('Connection', 'close')
+            self.close_connection = True
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+
+    def send_json(self, status, obj, close=False):
+        self.send_bytes(status, json_bytes(obj), close=close)
+
+    def fail(self, status, word, close=False):
+        """An error reply {"error": word}."""
+        self.send_json(status, {'error': word}, close=close)
+
+    def send_pieces(self, status, pieces):
+        """A JSON reply made of byte pieces, sent in slices so that no single
+        step of a large reply holds the interpreter for long."""
+        pieces = list(pieces)
+        self.send_response(status)
+        self.send_header('Content-Type', 'application/json; charset=utf-8')
+        self.send_header('Content-Length', str(sum(len(p) for p in pieces)))
+        self.send_header('Cache-Control', 'no-store')
+        self.end_headers()
+        batch, size = [], 0
+        for p in pieces:
+            batch.append(p)
+            size += len(p)
+            if size >= 262144:
+                self.wfile.write(b''.join(batch))
+                batch, size = [], 0
+        if batch:
+            self.wfile.write(b''.join(batch))
+
+    # -- request ------------------------------------------------------------
+
+    def content_length(self):
+        """The announced body length: 0 when absent, None when not a number."""
+        h = self.headers.get('Content-Length')
+        if h is None:
+            return 0
+        h = h.strip()
+        if not re.fullmatch(r'[+-]?\d{1,20}', h):
+            return None
+        return int(h)
+
+    def read_body(self, n):
+        """Reads exactly n bytes; None when the connection delivered fewer
+        (the connection is then closed after the reply)."""
+        data = self.rfile.read(n) if n > 0 else b''
+        if len(data) < n:
+            self.close_connection = True
+            return None
+        return data
+
+    def query(self):
+        """First value of every query parameter ("" when empty)."""
+        q = parse_qs(urlsplit(self.path).query, keep_blank_values=True)
+        return {k: v[0] for k, v in q.items()}
+
+    def is_local(self):
+        return self.client_address[0] in LOCAL_PEERS
+
+    def device(self):
+        """The verified device id of this request, or ''."""
+        return STORE.device(self.headers.get('X-Device', ''), self.headers.get('X-Device-Key', ''))
+
+    def main_computer(self):
+        dev = self.device()
+        with STORE.cond:
+            return is_main(STORE, dev, self.is_local())
+
+    # -- routes -------------------------------------------------------------
+
+    def do_GET(self):
+        path = self.path.split('?', 1)[0]
+        if path in ('/', '/index.html'):
+            self.page()
+        elif path == '/api/ping':
+            self.send_json(200, {'ok': True, 'port': PORT, 'sport': SPORT if TLS_ON else None,
+                                 'addrs': addresses(), 'local': self.is_local()})
+        elif path == '/api/changes':
+            self.poll()
+        elif path.startswith('/media/'):
+            media_get(self, path[len('/media/'):])
+        else:
+            self.send_json(404, {})
+
+    def do_POST(self):
+        path = self.path
+        if path == '/api/admin':
+            self.admin()
+        elif path.startswith('/api/video'):
+            video_post(self)
+        elif path.startswith('/api/media'):
+            media_post(self)
+        elif path in ('/api/set', '/api/setm'):
+            self.write(path == '/api/setm')
+        else:
+            # The body is not read: close so it cannot be taken for a request.
+            self.send_json(404, {}, close=True)
+
+    def page(self):
+        try:
+            with open(os.path.join(HERE, 'index.html'), 'rb') as f:
+                body = f.read()
+        except OSError as e:
+            say_error('Не удалось прочитать index.html:', e)
+            self.close_connection = True
+            return
+        self.send_bytes(200, body, 'text/html; charset=utf-8')
+
+    def poll(self):
+        q = self.query()
+        since = q.get('since', '')
+        try:
+            since = int(since) if re.fullmatch(r'[+-]?\d{1,30}', since.strip()) else 0
+        except ValueError:
+            since = 0
+        self.device()   # binds the device's key on its first request
+        self.send_pieces(200, STORE.changes(since, q.get('boot', '')))
+
+    def write(self, batch):
+        n = self.content_length()
+        if n is None:
+            return self.fail(400, 'bad request', close=True)
+        if n <= 0 or n > MAX_WRITE:
+            return self.fail(413, 'size', close=True)
+        body = self.read_body(n)
+        items = parse_items(body, batch) if body is not None else None
+        if items is None:
+            return self.fail(400, 'bad request', close=body is None)
+        rev, denied = STORE.write(items, self.device(), self.is_local())
+        if denied and not batch:
+            return self.fail(403, 'no access')
+        self.send_json(200, {'ok': True, 'rev': rev, 'denied': denied})
+
+    def admin(self):
+        n = self.content_length()
+        if n is None or n < 0 or n > MAX_ADMIN_BODY:
+            # Not read: close rather than leave it on a kept-alive connection.
+            return self.fail(403, 'pin', close=True)
+        body = self.read_body(n)
+        if body is None:
+            return self.fail(403, 'pin', close=True)
+        peer = self.client_address[0]
+        if PIN_GUARD.blocked(peer):
+            return self.fail(429, 'pin')
+        pin = None
+        try:
+            obj = json.loads(body.decode('utf-8'))
+            if isinstance(obj, dict):
+                pin = obj.get('pin')
+        except (ValueError, RecursionError):
+            pin = None
+        if STORE.make_admin(self.device(), pin):
+            PIN_GUARD.passed(peer)
+            self.send_json(200, {'ok': True})
+        else:
+            PIN_GUARD.failed(peer)
+            self.fail(403, 'pin')
+
+
+def _no_constant(name):
+    raise ValueError(name)
+
+
+def parse_items(body, batch):
+    """The checked items of a write body as (col, id, value, bytes), or None
+    when anything is wrong (nothing of such a request is applied)."""
+    try:
+        obj = json.loads(body.decode('utf-8'), parse_constant=_no_constant)
+    except (ValueError, RecursionError):
+        return None
+    if batch:
+        items = obj.get('items') if isinstance(obj, dict) else None
+    else:
+        items = [obj]
+    if not isinstance(items, list) or not 1 <= len(items) <= MAX_ITEMS:
+        return None
+    out = []
+    for it in items:
+        if not isinstance(it, dict):
+            return None
+        col, doc_id, value = it.get('col'), it.get('id'), it.get('val')
+        if not isinstance(col, str) or col not in COLS:
+            return None
+        if not isinstance(doc_id, str) or not ID_RE.fullmatch(doc_id):
+            return None
+        if value is not None and not isinstance(value, dict):
+            return None
+        try:
+            vbytes = encode(value) if value is not None else b'null'
+        except ValueError:
+            return None
+        out.append((col, doc_id, value, vbytes))
+    return out
+
+
+# ===========================================================================
+# Listeners
+# ===========================================================================
+
+class Server(ThreadingHTTPServer):
+    """IPv4 on every interface, one daemon thread per connection."""
+
+    daemon_threads = True
+    allow_reuse_address = os.name != 'nt'
+
+    def server_bind(self):
+        if os.name == 'nt' and hasattr(socket, 'SO_EXCLUSIVEADDRUSE'):
+            # Windows lets a second program share a reusable port: refuse that.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_EXCLUSIVEADDRUSE, 1)
+        super().server_bind()
+
+    def handle_error(self, request, client_address):
+        # A client that went away is no news; anything else is ours to see.
+        if isinstance(sys.exc_info()[1], OSError):
+            return
+        super().handle_error(request, client_address)
+
+
+def start_tls():
+    """Starts the secure listener on SPORT; returns whether it runs."""
+    return False
+
+
+# ===========================================================================
+# Main
+# ===========================================================================
+
+def console_text(addrs):
+    lines = ['Тавлора: сервер зала запущен. Не закрывайте это окно.', '',
+             'На этом компьютере откройте в браузере:  http://localhost:%d' % PORT]
+    if addrs:
+        lines += ['', 'На пультах, табло и телевизорах в этой же сети Wi-Fi откройте:']
+        lines += ['    http://%s:%d' % (a, PORT) for a in addrs]
+        if TLS_ON:
+            lines += ['', 'Пульты ковров с видеозаписью открывайте по защищённому адресу (QR-код в программе):']
+            lines += ['    https://%s:%d' % (a, SPORT) for a in addrs]
+            lines += ['  При первом открытии браузер предупредит о сертификате: «Дополнительно» → «Перейти».']
+    else:
+        lines += ['', 'Компьютер не подключён к сети. Подключите его к Wi-Fi или роутеру зала и перезапустите.']
+    lines += ['', 'Данные турнира сохраняются в файл ' + os.path.basename(DATA_FILE) + ' рядом с программой.',
+              'История соревнований — в папке arhiv/sorevnovaniya, видео схваток — в arhiv/video '
+              '(хранится %d дней).' % VIDEO_DAYS,
+              'Чтобы остановить сервер, закройте окно или нажмите Ctrl+C.']
+    return '\n'.join(lines)
+
+
+def main(argv):
+    global TLS_ON
+    read_command_line(argv)
+    STORE.load()
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.reconfigure(encoding='utf-8', errors='replace')
+        except (AttributeError, ValueError, OSError):
+            pass
+    try:
+        httpd = Server(('0.0.0.0', PORT), Handler)
+    except OSError:
+        say('Порт %d занят. Закройте другую копию программы или запустите: python server.py 8092' % PORT)
+        sys.exit(1)
+    TLS_ON = bool(start_tls())
+    threading.Thread(target=STORE.saver, name='saver', daemon=True).start()
+    threading.Thread(target=video_cleaner, name='cleaner', daemon=True).start()
+    say(console_text(addresses()))
+    try:
+        httpd.serve_forever()
+    except KeyboardInterrupt:
+        # A last save of what the saver has not written yet.
+        try:
+            STORE.save()
+        except Exception:
+            pass
+
+
+if __name__ == '__main__':
+    main(sys.argv)
