@@ -18,6 +18,8 @@ page: node_modules/.tvl-lock
 # The carried kit: what the installer carries and the page's hall-kit archive holds.
 kit: page
 	mkdir -p build/kit installer/payload/app
+	python3 kit/icon/make_icon.py build/app.ico
+	cp build/app.ico installer/payload/
 	cp kit/server/server.py build/kit/
 	@for f in $(KIT_SMALL); do \
 	  if [ -f kit/$$f ]; then cp kit/$$f build/kit/; else echo "kit: kit/$$f not written yet"; fi; done
