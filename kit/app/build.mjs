@@ -11,34 +11,65 @@ const root = join(here, '..', '..');
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf('--' + name); return i >= 0 ? args[i + 1] : dflt; };
 const edition = opt('edition', 'games');
+if (!['games', 'judo', 'sambo', 'none'].includes(edition)) {
+  console.error(`build: unknown edition "${edition}" (games, judo, sambo or none)`);
+  process.exit(2);
+}
 const outDir = join(root, opt('out', 'build/kit'));
 
-async function bundle(entry, globalName) {
+async function bundle(options) {
   const r = await build({
-    entryPoints: [entry], bundle: true, write: false, format: 'iife', globalName,
-    target: 'es2020', charset: 'utf8', legalComments: 'none', logLevel: 'error',
+    bundle: true, write: false, format: 'iife', target: 'es2020', charset: 'utf8',
+    legalComments: 'none', logLevel: 'error', ...options,
   });
   return r.outputFiles[0].text;
 }
 
 // Inline scripts must never contain "</" or the HTML parser would end them early.
 const inline = (text) => text.replace(/<\//g, '<\\/');
+// JSON inside a script element: no "<" at all, so neither "</script" nor "<!--" can occur.
+const inlineJson = (value) => JSON.stringify(value).replace(/</g, '\\u003c');
 
-const engine = await bundle(join(here, 'src', 'engine', 'index.js'), 'JE');
+const qr = await bundle({
+  stdin: { contents: "import qrcode from 'qrcode-generator'; window.qrcode = qrcode;", resolveDir: here, loader: 'js' },
+});
+const engine = await bundle({ entryPoints: [join(here, 'src', 'engine', 'index.js')], globalName: 'JE' });
 mkdirSync(join(root, 'build', 'app'), { recursive: true });
 // Node tests load exactly this bundle, the one the page carries.
 writeFileSync(join(root, 'build', 'app', 'engine.js'), engine);
 
-const mainEntry = join(here, 'src', 'main.js');
-const app = existsSync(mainEntry) ? await bundle(mainEntry) : '';
+const app = await bundle({ entryPoints: [join(here, 'src', 'main.js')] });
 const sportLine = edition === 'none' ? '' : `window.__SPORT=${JSON.stringify(edition)};`;
-const style = existsSync(join(here, 'style.css')) ? readFileSync(join(here, 'style.css'), 'utf8') : '';
+const style = readFileSync(join(here, 'style.css'), 'utf8');
 
-const page = readFileSync(join(here, 'page.html'), 'utf8')
-  .replace('<!--APPCSS-->', () => style)
-  .replace('<!--ENGINE-->', () => inline(engine))
-  .replace('<!--SPORT-->', () => inline(sportLine))
-  .replace('<!--APP-->', () => inline(app));
+// The hall kit the page can hand out as an archive: the kit files that exist, byte for byte.
+const KIT_FILES = {
+  'server.py': join(root, 'kit', 'server', 'server.py'),
+  'start.bat': join(root, 'kit', 'start.bat'),
+  'start.command': join(root, 'kit', 'start.command'),
+  'razreshit-v-brandmauere.bat': join(root, 'kit', 'razreshit-v-brandmauere.bat'),
+  'README.txt': join(root, 'kit', 'README.txt'),
+  'LICENZIYA.txt': join(root, 'kit', 'LICENZIYA.txt'),
+};
+const files = {};
+for (const name of Object.keys(KIT_FILES).sort()) {
+  if (existsSync(KIT_FILES[name])) files[name] = readFileSync(KIT_FILES[name], 'utf8');
+}
+const hallfiles = { dir: 'tavlora-set-zala', port: 8082, files };
+
+const parts = {
+  '<!--APPCSS-->': style.replace(/<\//g, '<\\/'),
+  '<!--QR-->': inline(qr),
+  '<!--ENGINE-->': inline(engine),
+  '<!--SPORT-->': inline(sportLine),
+  '<!--HALLFILES-->': inlineJson(hallfiles),
+  '<!--APP-->': inline(app),
+};
+let page = readFileSync(join(here, 'page.html'), 'utf8');
+for (const [mark, text] of Object.entries(parts)) {
+  if (!page.includes(mark)) throw new Error(`page.html lacks ${mark}`);
+  page = page.replace(mark, () => text);
+}
 mkdirSync(outDir, { recursive: true });
 writeFileSync(join(outDir, 'index.html'), page);
-console.log(`page: ${join(outDir, 'index.html')} (${page.length} bytes, edition ${edition})`);
+console.log(`page: ${join(outDir, 'index.html')} (${Buffer.byteLength(page)} bytes, edition ${edition}, kit files: ${Object.keys(files).join(' ') || 'none'})`);
