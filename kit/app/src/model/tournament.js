@@ -61,7 +61,7 @@ const splitList = (t) => String(t == null ? '' : t).split(',').map((x) => x.trim
 
 /**
  * Saving the age groups from the editor's rows ({y1, y2, start, m, f, x, time, gs} as typed),
- * one per group shown. Fields the editor does not show are kept.
+ * one per group shown. Fields the editor does not show (or a row leaves out) are kept.
  */
 export function agesFromRows(ages, rows) {
   return ages.map((g, i) => {
@@ -70,14 +70,12 @@ export function agesFromRows(ages, rows) {
     const a = num(r.y1); const b = num(r.y2);
     const ys = [a, b].filter(Number.isFinite).map(Math.round);
     if (ys.length) { out.y1 = Math.min(...ys); out.y2 = Math.max(...ys); }
-    const t = Math.round(num(r.time) * 60);
-    out.time = Number.isFinite(t) && t > 0 ? t : 240;
-    const gs = Math.round(num(r.gs) * 60);
-    out.gs = Number.isFinite(gs) && gs > 0 ? gs : 0;
+    if ('time' in r) { const t = Math.round(num(r.time) * 60); out.time = Number.isFinite(t) && t > 0 ? t : 240; }
+    if ('gs' in r) { const gs = Math.round(num(r.gs) * 60); out.gs = Number.isFinite(gs) && gs > 0 ? gs : 0; }
     if ('m' in r) out.m = splitList(r.m);
     if ('f' in r) out.f = splitList(r.f);
     if ('x' in r) out.x = splitList(r.x);
-    out.start = /^\d{2}:\d{2}$/.test(String(r.start || '')) ? r.start : '';
+    if ('start' in r) out.start = /^\d{2}:\d{2}$/.test(String(r.start)) ? r.start : '';
     return out;
   });
 }

@@ -67,6 +67,7 @@ test('saving the age groups from the editor rows', () => {
   const [g] = T.agesFromRows(ages, [{ y1: '2020', y2: '2017', time: '1,5', gs: '0,75', m: ' 22, 24 ,, 24+ ', f: '', x: '20', start: '09:30' }]);
   assert.deepEqual([g.y1, g.y2, g.time, g.gs, g.m, g.f, g.x, g.start, g.min], [2017, 2020, 90, 45, ['22', '24', '24+'], [], ['20'], '09:30', 7]);
   const [h] = T.agesFromRows(ages, [{ y1: '', y2: '', time: '0', gs: '', start: 'утром' }]);
+  assert.deepEqual(T.agesFromRows(ages, [{}]), ages, 'a row that leaves fields out keeps them');
   assert.deepEqual([h.y1, h.y2, h.time, h.gs, h.start, h.m], [2018, 2019, 240, 0, '', ['30']]);
 });
 
