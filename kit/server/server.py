@@ -11,6 +11,7 @@ every device follow every change through a long poll.
 Python 3.8 or newer, standard library only.
 """
 
+import base64
 import collections
 import hashlib
 import hmac
@@ -18,6 +19,7 @@ import json
 import os
 import re
 import secrets
+import signal
 import socket
 import sys
 import tempfile
@@ -533,6 +535,8 @@ def allowed(store, col, doc_id, value, device, local):
     """The write check for one item, judged on the store as it stands after
     the request's earlier items.  Settings are compared as every device sees
     them (the PIN marker, never the digest).  Hold cond."""
+    if col == 'archive' and not arch_id_ok(doc_id):
+        return False   # it would name no file of its own in the archive folder
     if is_main(store, device, local):
         return True
     if col == 'devices':
@@ -590,12 +594,124 @@ PIN_GUARD = PinGuard()
 #   arch_write(doc_id, value)     after every applied archive write, outside
 #                                 the store's lock, in the request's order
 
-def arch_start(entries):
-    return dict(entries)
+# Characters no file name on the hall computer may hold.
+UNSAFE_NAME_RE = re.compile(r'[\\/:*?"<>|\x00-\x1f]')
+# An archive id ends a file name after a "_", so it may hold no "_" (else one
+# id could match another entry's file) and no ":" (on Windows that would
+# write into a hidden stream of another file).
+ARCH_ID_BAD_RE = re.compile(r'[_:]')
+# Orders the file work of archive writes that run in different requests.
+ARCH_LOCK = threading.Lock()
+
+
+def safe(value, limit):
+    """A piece of a file name made from outside text, at most `limit` long."""
+    if value is None:
+        text = ''
+    elif isinstance(value, str):
+        text = value
+    else:
+        text = json.dumps(value, ensure_ascii=False)
+    text = re.sub(r'\s+', '_', UNSAFE_NAME_RE.sub('', text).strip())[:limit]
+    return text or 'bez_nazvaniya'
+
+
+def arch_id_ok(doc_id):
+    return (isinstance(doc_id, str) and bool(ID_RE.fullmatch(doc_id))
+            and not ARCH_ID_BAD_RE.search(doc_id))
+
+
+def today():
+    return time.strftime('%Y-%m-%d', time.localtime())
+
+
+def arch_path(doc_id):
+    """The existing file of an archive id, or None."""
+    try:
+        names = sorted(os.listdir(ARCH_T))
+    except OSError:
+        return None
+    end = '_' + doc_id + '.json'
+    for name in names:
+        if name.endswith(end):
+            return os.path.join(ARCH_T, name)
+    return None
+
+
+def arch_file(doc_id, value):
+    """Writes (or, for None, deletes) the file of one archive document."""
+    if not arch_id_ok(doc_id) or not (value is None or isinstance(value, dict)):
+        return
+    try:
+        os.makedirs(ARCH_T, exist_ok=True)
+        old = arch_path(doc_id)
+        if value is None:
+            if old:
+                os.remove(old)
+            return
+        name = '%s_%s_%s.json' % (safe(value.get('date') or today(), 12),
+                                  safe(value.get('name'), 60), doc_id)
+        data = value.get('data')
+        body = {k: v for k, v in data.items() if k != '_archive'} if isinstance(data, dict) else {}
+        body['_archive'] = {k: v for k, v in value.items() if k != 'data'}
+        text = json.dumps(body, ensure_ascii=False, separators=(', ', ': '))
+        write_atomic(os.path.join(ARCH_T, name), [text.encode('utf-8')])
+        if old and os.path.basename(old) != name:
+            os.remove(old)   # the name or the date has changed
+    except OSError as e:
+        say_error('Не удалось записать историю в папку arhiv:', e)
 
 
 def arch_write(doc_id, value):
-    pass
+    """Brings the file of an archive id in line with the store.  The store's
+    latest document is written rather than `value`, so two requests that
+    change one entry at once cannot leave the older version on disk."""
+    with ARCH_LOCK:
+        arch_file(doc_id, STORE.get('archive', doc_id))
+
+
+def arch_load():
+    """The archive collection as the folder holds it; foreign or damaged
+    files are skipped."""
+    docs = {}
+    try:
+        names = sorted(n for n in os.listdir(ARCH_T) if n.endswith('.json'))
+    except OSError:
+        return docs
+    for name in names:
+        try:
+            with open(os.path.join(ARCH_T, name), 'rb') as f:
+                body = json.loads(f.read().decode('utf-8'))
+        except (OSError, ValueError, RecursionError):
+            continue
+        if not isinstance(body, dict):
+            continue
+        summary = body.get('_archive') or {}
+        if not isinstance(summary, dict):
+            continue
+        doc_id = summary.get('id') or name[:-len('.json')].rsplit('_', 1)[-1]
+        if not arch_id_ok(doc_id) or not body.get('settings'):
+            continue
+        doc = dict(summary)
+        doc['id'] = doc_id
+        doc['data'] = {'settings': body['settings'],
+                       'athletes': body.get('athletes', {}),
+                       'cats': body.get('cats', {})}
+        docs[doc_id] = doc
+    return docs
+
+
+def arch_start(entries):
+    """The first start that finds no folder moves the data file's archive
+    into it; then the folder, the master copy, gives the collection."""
+    if not os.path.isdir(ARCH_T):
+        for doc_id, doc in entries.items():
+            arch_file(doc_id, doc)
+        try:
+            os.makedirs(ARCH_T, exist_ok=True)
+        except OSError as e:
+            say_error('Не удалось записать историю в папку arhiv:', e)
+    return arch_load()
 
 
 # ===========================================================================
@@ -608,20 +724,220 @@ def arch_write(doc_id, value):
 #   video_post(h)            POST /api/video?...
 #   video_cleaner()          background thread body
 
+MEDIA_RE = re.compile(r'[A-Za-z0-9_-]{1,60}')
+MAX_MEDIA = 500 * 1024 * 1024
+MAX_VIDEO = 2 * 1024 * 1024 * 1024
+MEDIA_TYPES = {'.jpg': 'image/jpeg', '.jpeg': 'image/jpeg', '.png': 'image/png',
+               '.gif': 'image/gif', '.webp': 'image/webp', '.mp4': 'video/mp4',
+               '.webm': 'video/webm', '.mov': 'video/quicktime', '.m4v': 'video/mp4'}
+CHUNK = 1 << 20   # largest piece of a file body read or sent at a time
+RANGE_RE = re.compile(r'bytes=(\d*)-(\d*)\s*(?:,|$)')
+# Names Windows gives to devices whatever the extension: "nul.mp4" is no file.
+WIN_DEVICES = ({'CON', 'PRN', 'AUX', 'NUL'} | {'COM%d' % i for i in range(1, 10)}
+               | {'LPT%d' % i for i in range(1, 10)})
+
+
+def media_file(media_id):
+    """The stored file of an advertising id, or None."""
+    if not MEDIA_RE.fullmatch(media_id):
+        return None
+    try:
+        names = sorted(os.listdir(MEDIA))
+    except OSError:
+        return None
+    for name in names:
+        if os.path.splitext(name)[0] == media_id:
+            return os.path.join(MEDIA, name)
+    return None
+
+
+def receive_file(h, folder, length):
+    """Streams the request body into a new temporary file in `folder`; its
+    path, or None (nothing left behind) when fewer bytes arrived."""
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix='.', suffix='.part')
+    try:
+        with os.fdopen(fd, 'wb') as f:
+            left = length
+            while left > 0:
+                piece = h.rfile.read(min(CHUNK, left))
+                if not piece:
+                    break
+                f.write(piece)
+                left -= len(piece)
+            if not left:
+                f.flush()
+                os.fsync(f.fileno())
+        if left:
+            h.close_connection = True
+            os.remove(tmp)
+            return None
+        os.chmod(tmp, 0o644)
+        return tmp
+    except BaseException:
+        try:
+            os.remove(tmp)
+        except OSError:
+            pass
+        raise
+
+
+def byte_range(header, size):
+    """(status, first, last) of a single-range "Range" header on `size` bytes;
+    a header of another form asks for the whole file."""
+    m = RANGE_RE.match(header or '')
+    if not m or not (m.group(1) or m.group(2)):
+        return 200, 0, size - 1
+    if m.group(1):
+        first = int(m.group(1))
+        last = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
+    else:
+        first, last = max(0, size - int(m.group(2))), size - 1
+    return (416 if first > last else 206), first, last
+
+
 def media_get(h, media_id):
-    h.send_json(404, {})
+    path = media_file(media_id)
+    try:
+        f = open(path, 'rb') if path else None
+    except OSError:
+        f = None
+    if f is None:
+        return h.send_json(404, {})
+    with f:
+        size = os.fstat(f.fileno()).st_size
+        status, first, last = byte_range(h.headers.get('Range'), size)
+        if status == 416:
+            return h.send_bytes(416, b'', headers=(('Content-Range', 'bytes */%d' % size),))
+        h.send_response(status)
+        h.send_header('Content-Type', MEDIA_TYPES.get(os.path.splitext(path)[1].lower(),
+                                                      'application/octet-stream'))
+        h.send_header('Accept-Ranges', 'bytes')
+        h.send_header('Content-Length', str(last - first + 1))
+        h.send_header('Cache-Control', 'max-age=3600')
+        if status == 206:
+            h.send_header('Content-Range', 'bytes %d-%d/%d' % (first, last, size))
+        h.end_headers()
+        f.seek(first)
+        left = last - first + 1
+        try:
+            while left > 0:
+                piece = f.read(min(CHUNK, left))
+                if not piece:
+                    break
+                h.wfile.write(piece)
+                left -= len(piece)
+        except OSError:   # the board went away
+            left = -1
+        if left:   # the announced length was not kept: end the connection
+            h.close_connection = True
 
 
 def media_post(h):
-    h.send_json(404, {}, close=True)
+    q = h.query()
+    media_id, ext, delete = q.get('id', ''), q.get('ext', '').lower(), q.get('delete', '')
+    length = h.content_length()
+    if length is None:
+        return h.fail(400, 'bad request', close=True)
+    if not MEDIA_RE.fullmatch(media_id) or not can_media(h.device(), h.is_local()):
+        return h.fail(403, 'media', close=True)
+    try:
+        if delete:
+            path = media_file(media_id)
+            if path:
+                os.remove(path)
+            return h.send_json(200, {'ok': True}, close=length > 0)
+        if ext not in MEDIA_TYPES or length <= 0 or length > MAX_MEDIA:
+            return h.fail(413, 'media', close=True)
+        os.makedirs(MEDIA, exist_ok=True)
+        tmp = receive_file(h, MEDIA, length)
+        if tmp is None:
+            return h.fail(400, 'short', close=True)
+        # Move the new file in first, then drop the id's files of other types:
+        # a board asking meanwhile gets the old file or the new one.
+        os.replace(tmp, os.path.join(MEDIA, media_id + ext))
+        for name in os.listdir(MEDIA):
+            if os.path.splitext(name)[0] == media_id and name != media_id + ext:
+                os.remove(os.path.join(MEDIA, name))
+    except OSError as e:
+        say_error('Не удалось сохранить файл рекламы:', e)
+        return h.fail(500, 'disk', close=True)
+    h.send_json(200, {'ok': True, 'url': '/media/' + media_id})
+
+
+def video_base(name):
+    """The cleaned name of an uploaded video without its extension."""
+    base = safe(name.rsplit('.', 1)[0], 120)
+    if base.split('.')[0].upper() in WIN_DEVICES:
+        base = '_' + base
+    return base
+
+
+def claim_name(folder, base, ext):
+    """Creates the first free name of base, base_2, base_3 … exclusively, so
+    two uploads of one name never end in the same file."""
+    n = 1
+    while True:
+        path = os.path.join(folder, base + ('_%d' % n if n > 1 else '') + ext)
+        try:
+            os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
+            return path
+        except FileExistsError:
+            n += 1
 
 
 def video_post(h):
-    h.send_json(404, {}, close=True)
+    length = h.content_length()
+    name = h.query().get('name', '')
+    ext = '.mp4' if name.lower().endswith('.mp4') else '.webm'
+    if not h.is_local():
+        return h.fail(403, 'video', close=True)
+    if length is None:
+        return h.fail(400, 'bad request', close=True)
+    if length <= 0 or length > MAX_VIDEO:
+        return h.fail(413, 'video', close=True)
+    try:
+        day = os.path.join(ARCH_V, today())
+        os.makedirs(day, exist_ok=True)
+        tmp = receive_file(h, day, length)
+        if tmp is None:
+            return h.fail(400, 'short', close=True)
+        target = claim_name(day, video_base(name), ext)
+        try:
+            os.replace(tmp, target)
+        except OSError:
+            for path in (tmp, target):
+                try:
+                    os.remove(path)
+                except OSError:
+                    pass
+            raise
+    except OSError as e:
+        say_error('Не удалось сохранить видео:', e)
+        return h.fail(500, 'disk', close=True)
+    h.send_json(200, {'ok': True, 'file': os.path.relpath(target, HERE)})
+
+
+def clean_videos():
+    """One pass of the cleaner: videos older than VIDEO_DAYS go, then the day
+    folders left empty.  A file-system error ends the pass."""
+    limit = time.time() - VIDEO_DAYS * 86400
+    try:
+        for folder, _dirs, files in os.walk(ARCH_V):
+            for name in files:
+                path = os.path.join(folder, name)
+                if os.stat(path).st_mtime < limit:
+                    os.remove(path)
+        for name in os.listdir(ARCH_V):
+            path = os.path.join(ARCH_V, name)
+            if os.path.isdir(path) and not os.listdir(path):
+                os.rmdir(path)
+    except OSError:
+        pass
 
 
 def video_cleaner():
     while True:
+        clean_videos()
         time.sleep(3600)
 
 
@@ -629,12 +945,157 @@ def video_cleaner():
 # Certificate (DER, P-256, ECDSA)
 # ===========================================================================
 
+# NIST P-256 (secp256r1): prime, coefficient a = p - 3, order and base point.
+P256_P = 0xFFFFFFFF00000001000000000000000000000000FFFFFFFFFFFFFFFFFFFFFFFF
+P256_A = P256_P - 3
+P256_N = 0xFFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551
+P256_G = (0x6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296,
+          0x4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5)
+
+OID_ECDSA_SHA256 = '1.2.840.10045.4.3.2'
+OID_EC_PUBLIC_KEY = '1.2.840.10045.2.1'
+OID_PRIME256V1 = '1.2.840.10045.3.1.7'
+OID_COMMON_NAME = '2.5.4.3'
+OID_SUBJECT_ALT_NAME = '2.5.29.17'
+CERT_NAME = 'Tavlora zala'
+CERT_RENEW_DAYS = 330    # made anew at the first start after this age
+CERT_VALID_DAYS = 390    # ... while it stays valid this long after making
+IPV4_RE = re.compile(r'[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+')
+
+
+def ec_add(p1, p2):
+    """The sum of two affine points of the curve; None is the neutral point."""
+    if p1 is None:
+        return p2
+    if p2 is None:
+        return p1
+    (x1, y1), (x2, y2) = p1, p2
+    if x1 == x2:
+        if (y1 + y2) % P256_P == 0:
+            return None
+        slope = (3 * x1 * x1 + P256_A) * pow(2 * y1, -1, P256_P) % P256_P
+    else:
+        slope = (y2 - y1) * pow(x2 - x1, -1, P256_P) % P256_P
+    x3 = (slope * slope - x1 - x2) % P256_P
+    return x3, (slope * (x1 - x3) - y1) % P256_P
+
+
+def ec_mul(k, point):
+    result = None
+    while k:
+        if k & 1:
+            result = ec_add(result, point)
+        point = ec_add(point, point)
+        k >>= 1
+    return result
+
+
+def ecdsa_sign(d, message):
+    """The ECDSA-SHA256 signature (r, s) of `message` with private scalar d."""
+    h = int.from_bytes(hashlib.sha256(message).digest(), 'big')
+    while True:
+        k = secrets.randbelow(P256_N - 1) + 1
+        r = ec_mul(k, P256_G)[0] % P256_N
+        s = pow(k, -1, P256_N) * (h + r * d) % P256_N
+        if r and s:
+            return r, s
+
+
+def der(tag, content):
+    n = len(content)
+    if n < 128:
+        head = bytes([n])
+    else:
+        size = n.to_bytes((n.bit_length() + 7) // 8, 'big')
+        head = bytes([0x80 | len(size)]) + size
+    return bytes([tag]) + head + content
+
+
+def der_int(value):
+    """A non-negative INTEGER, with the leading zero byte when the top bit is set."""
+    return der(0x02, value.to_bytes((value.bit_length() + 8) // 8, 'big'))
+
+
+def der_oid(dotted):
+    arcs = [int(a) for a in dotted.split('.')]
+    body = bytearray([40 * arcs[0] + arcs[1]])
+    for arc in arcs[2:]:
+        groups = [arc & 0x7F]
+        arc >>= 7
+        while arc:
+            groups.append(0x80 | (arc & 0x7F))
+            arc >>= 7
+        body += bytes(reversed(groups))
+    return der(0x06, bytes(body))
+
+
+def der_seq(*parts):
+    return der(0x30, b''.join(parts))
+
+
+def der_bits(data):
+    return der(0x03, b'\x00' + data)   # no unused bits
+
+
+def der_time(t):
+    return der(0x17, time.strftime('%y%m%d%H%M%SZ', time.gmtime(t)).encode('ascii'))
+
+
+def pem(label, data):
+    b64 = base64.b64encode(data).decode('ascii')
+    lines = [b64[i:i + 64] for i in range(0, len(b64), 64)]
+    return '-----BEGIN %s-----\n%s\n-----END %s-----\n' % (label, '\n'.join(lines), label)
+
+
 def make_cert(ips):
-    raise NotImplementedError
+    """A new P-256 key and a self-signed certificate for localhost, the given
+    IPv4 addresses (in this order) and 127.0.0.1; the PEM texts (cert, key)."""
+    d = secrets.randbelow(P256_N - 1) + 1
+    qx, qy = ec_mul(d, P256_G)
+    point = b'\x04' + qx.to_bytes(32, 'big') + qy.to_bytes(32, 'big')
+    now = time.time()
+    alg = der_seq(der_oid(OID_ECDSA_SHA256))
+    name = der_seq(der(0x31, der_seq(der_oid(OID_COMMON_NAME),
+                                     der(0x0C, CERT_NAME.encode('utf-8')))))
+    alt = [der(0x82, b'localhost')]
+    alt += [der(0x87, socket.inet_aton(ip)) for ip in ips]
+    alt.append(der(0x87, socket.inet_aton('127.0.0.1')))
+    tbs = der_seq(
+        der(0xA0, der_int(2)),
+        der_int(secrets.randbits(63) + 1),
+        alg,
+        name,
+        der_seq(der_time(now - 86400), der_time(now + CERT_VALID_DAYS * 86400)),
+        name,
+        der_seq(der_seq(der_oid(OID_EC_PUBLIC_KEY), der_oid(OID_PRIME256V1)), der_bits(point)),
+        der(0xA3, der_seq(der_seq(der_oid(OID_SUBJECT_ALT_NAME), der(0x04, der_seq(*alt))))),
+    )
+    r, s = ecdsa_sign(d, tbs)
+    cert = der_seq(tbs, alg, der_bits(der_seq(der_int(r), der_int(s))))
+    key = der_seq(der_int(1), der(0x04, d.to_bytes(32, 'big')),
+                  der(0xA0, der_oid(OID_PRIME256V1)), der(0xA1, der_bits(point)))
+    return pem('CERTIFICATE', cert), pem('EC PRIVATE KEY', key)
 
 
 def cert_files():
-    raise NotImplementedError
+    """Paths of cert.pem and key.pem, made anew unless the stored ones were
+    made for today's addresses less than CERT_RENEW_DAYS ago."""
+    cert, key, note = (os.path.join(CERT, n) for n in ('cert.pem', 'key.pem', 'adresa.txt'))
+    ips = [a for a in addresses() if IPV4_RE.fullmatch(a)]
+    wanted = ' '.join(sorted(ips))
+    try:
+        with open(note, 'rb') as f:
+            fresh = (f.read().decode('utf-8') == wanted and os.path.isfile(key)
+                     and time.time() - os.stat(cert).st_mtime < CERT_RENEW_DAYS * 86400)
+    except (OSError, ValueError):
+        fresh = False
+    if not fresh:
+        os.makedirs(CERT, exist_ok=True)
+        cert_pem, key_pem = make_cert(ips)
+        write_atomic(key, [key_pem.encode('ascii')], 0o600)
+        write_atomic(cert, [cert_pem.encode('ascii')])
+        write_atomic(note, [wanted.encode('utf-8')])
+    return cert, key
 
 
 # ===========================================================================
@@ -891,9 +1352,47 @@ class Server(ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
+HANDSHAKE_SECONDS = 15
+
+
+class SecureServer(Server):
+    """The secure listener: it only accepts; each connection's own thread does
+    the handshake, so a silent device holds up no one else."""
+
+    def __init__(self, address, handler, context):
+        self.context = context
+        super().__init__(address, handler)
+
+    def finish_request(self, request, client_address):
+        try:
+            request.settimeout(HANDSHAKE_SECONDS)
+            conn = self.context.wrap_socket(request, server_side=True)
+        except (OSError, ValueError):
+            return   # refused certificate, silence or noise: just close
+        try:
+            conn.settimeout(None)
+            self.RequestHandlerClass(conn, client_address, self)
+        finally:
+            conn.close()
+
+    def handle_error(self, request, client_address):
+        pass   # errors on this listener stay off the console
+
+
 def start_tls():
     """Starts the secure listener on SPORT; returns whether it runs."""
-    return False
+    try:
+        import ssl
+        cert, key = cert_files()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        httpd = SecureServer(('0.0.0.0', SPORT), Handler, context)
+    except Exception as e:
+        say('Защищённый адрес для камер пультов не запустился (%s). '
+            'Видео пишет только этот компьютер.' % e)
+        return False
+    threading.Thread(target=httpd.serve_forever, name='secure', daemon=True).start()
+    return True
 
 
 # ===========================================================================
@@ -919,6 +1418,10 @@ def console_text(addrs):
     return '\n'.join(lines)
 
 
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main(argv):
     global TLS_ON
     read_command_line(argv)
@@ -937,6 +1440,10 @@ def main(argv):
     threading.Thread(target=STORE.saver, name='saver', daemon=True).start()
     threading.Thread(target=video_cleaner, name='cleaner', daemon=True).start()
     say(console_text(addresses()))
+    for name in ('SIGTERM', 'SIGHUP', 'SIGBREAK'):
+        if hasattr(signal, name):
+            # Closing the window or stopping the service: save like Ctrl+C does.
+            signal.signal(getattr(signal, name), _interrupt)
     try:
         httpd.serve_forever()
     except KeyboardInterrupt:

@@ -103,10 +103,12 @@ class Hall:
         return 'http://127.0.0.1:%d' % self.port
 
     def start(self, args=None, wait=True):
-        """Starts `python3 server.py PORT DATAFILE` (or the given arguments)."""
+        """Starts `python3 server.py PORT DATAFILE`, or the given arguments
+        with '{port}' replaced by the free port chosen."""
         for _ in range(5):
             self.port = free_port_pair()
-            argv = [str(self.port), self.data] if args is None else list(args)
+            argv = ([str(self.port), self.data] if args is None
+                    else [a.replace('{port}', str(self.port)) for a in args])
             with open(self.log, 'ab') as out:
                 self.proc = subprocess.Popen([sys.executable, 'server.py'] + argv, cwd=self.dir,
                                              stdout=out, stderr=subprocess.STDOUT,
