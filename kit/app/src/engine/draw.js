@@ -42,15 +42,15 @@ export const isOlympic = (system) => OLYMPIC.has(system);
 
 // The system that is actually drawn: impossible choices are corrected, not refused.
 export function resolveSystem(key, n, settings) {
-  let k = systemChoiceKey(key);
+  const k = systemChoiceKey(key);
   if (n <= 1) return 'solo';
   if (k === 'groups') return n < 6 ? 'rr' : n > 8 ? 'repf' : 'groups';
   if (k === 'rr') return n > 5 ? 'repf' : 'rr';
   if (k === 'fours') return n <= 5 ? 'rr' : 'fours';
   if (OLYMPIC.has(k)) return k;
-  const rrMax = Number(settings && settings.rrMax);
-  const limit = Math.min(5, Number.isFinite(rrMax) && settings.rrMax !== null && settings.rrMax !== '' ? rrMax : 5);
-  return n <= limit ? 'rr' : 'repf';
+  const raw = settings ? settings.rrMax : undefined;
+  const rrMax = raw === undefined || raw === null || raw === '' ? NaN : Number(raw);
+  return n <= Math.min(5, Number.isFinite(rrMax) ? rrMax : 5) ? 'rr' : 'repf';
 }
 
 const slotRef = (i) => ({ t: 's', i });

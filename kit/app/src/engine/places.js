@@ -3,16 +3,10 @@
 import { sportOf } from './sports.js';
 import { EMPTY, UNK } from './draw-core.js';
 import { resolver } from './resolver.js';
+import { winTypes } from './board-wins.js';
 
 const real = (id) => typeof id === 'string' && id !== '' && id !== EMPTY && id !== UNK;
 const num = (v, dflt) => (typeof v === 'number' && Number.isFinite(v) ? v : dflt);
-
-// Win types in the order that decides the quality of wins (more of an earlier type is better).
-const QUALITY = {
-  judo: ['ippon', 'awasete', 'waza', 'yuko', 'hansoku', 'fusen', 'kiken', 'hantei'],
-  sambo: ['chist', 'sub', 'adv', 'points', 'act', 'warn', 'snyat', 'hansoku', 'fusen', 'kiken', 'hantei'],
-  games: ['early', 'points', 'warn', 'hantei', 'hansoku', 'fusen', 'kiken'],
-};
 
 const PTS = { ippon: 10, waza: 7, yuko: 5 };
 
@@ -102,7 +96,7 @@ export function rankGroup(category, settings, name, status) {
     const key = (x, y) => (x < y ? `${x}\n${y}` : `${y}\n${x}`);
     for (const m of inGroup) { const s = done(m); if (s) h2h.set(key(s.winner, s.loser), s.winner); }
     const winnerOf = (x, y) => h2h.get(key(x, y)) || null;
-    const kinds = QUALITY[sport];
+    const kinds = winTypes(sport);
     const quality = (x, y) => {
       for (const k of kinds) { const d = (types[y][k] || 0) - (types[x][k] || 0); if (d) return d; }
       return secs[x] - secs[y];
