@@ -181,3 +181,17 @@ export async function closeAll(...things) {
     try { await t.close(); } catch (e) { /* already closed */ }
   }
 }
+
+/**
+ * Bundles page modules for injection into a browser page (page.addScriptTag({content})),
+ * to drive one part of the page directly. `code` imports from kit/app/src, e.g.
+ * "import { saveFile } from './shell/output.js'; window.t = { saveFile };".
+ */
+export async function bundleSource(code) {
+  const { build } = await import('esbuild');
+  const r = await build({
+    stdin: { contents: code, resolveDir: join(ROOT, 'kit', 'app', 'src'), loader: 'js' },
+    bundle: true, write: false, format: 'iife', target: 'es2020', logLevel: 'error',
+  });
+  return r.outputFiles[0].text;
+}

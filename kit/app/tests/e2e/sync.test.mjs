@@ -1,0 +1,109 @@
+// Several devices on one real hall server: changes travel between them, typing is
+// never disturbed, and a device that loses the server loses nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHall, launchBrowser, openDevice, closeAll, waitFor } from './harness.mjs';
+
+let hall;
+let browser;
+before(async () => { hall = await startHall(); browser = await launchBrowser(); });
+after(() => closeAll(browser, hall));
+
+const brand = (page) => page.locator('#top .brand small').textContent().catch(() => '');
+
+async function createTournament(page) {
+  await page.locator('button[data-act="startNew"]').first().click();
+  await page.locator('#tf-name').waitFor();
+}
+
+async function saveName(page, name) {
+  await page.fill('#tf-name', name);
+  await page.click('form[data-submit="saveTurnir"] button.pri');
+}
+
+test('a settings change on one device shows on another within a second', async () => {
+  const a = await openDevice(browser, hall.url);
+  const b = await openDevice(browser, hall.url);
+  await createTournament(a.page);
+  await b.page.locator('#tf-name').waitFor();
+  const laps = [];
+  for (const name of ['Кубок города', 'Первенство района', 'Турнир памяти']) {
+    await a.page.fill('#tf-name', name);
+    const t0 = Date.now();
+    await a.page.click('form[data-submit="saveTurnir"] button.pri');
+    await b.page.waitForFunction((n) => document.querySelector('#top .brand small')?.textContent === n, name, { polling: 10 });
+    laps.push(Date.now() - t0);
+  }
+  console.log(`# settings latency device to device, ms: ${laps.join(', ')}`);
+  assert.ok(Math.max(...laps) < 1000, `latency ${laps}`);
+  assert.equal((await hall.doc('meta', 'settings')).name, 'Турнир памяти');
+  assert.equal(await b.net(), 'Сеть зала подключена');
+  assert.deepEqual([...a.errors, ...b.errors], []);
+  await closeAll(a, b);
+});
+
+test('typing keeps value, focus and caret while another device changes data', async () => {
+  const a = await openDevice(browser, hall.url);
+  const b = await openDevice(browser, hall.url);
+  await b.page.click('#tf-place');
+  await b.page.fill('#tf-place', 'Дворец спорта');
+  await b.page.evaluate(() => document.getElementById('tf-place').setSelectionRange(3, 3));
+  await b.page.keyboard.type('ЖЖ');
+  await saveName(a.page, 'Пока вы печатаете');
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Пока вы печатаете');
+  await b.page.waitForTimeout(400); // the change has reached b: its render must wait
+  const field = await b.page.evaluate(() => {
+    const el = document.activeElement;
+    return { id: el.id, value: el.value, caret: el.selectionStart };
+  });
+  assert.deepEqual(field, { id: 'tf-place', value: 'ДвоЖЖрец спорта', caret: 5 });
+  // Leaving the field for something that is not a field runs the deferred render.
+  await b.page.click('#top .brand');
+  await b.page.waitForFunction(() => document.querySelector('#top .brand small')?.textContent === 'Пока вы печатаете');
+  await closeAll(a, b);
+});
+
+test('without the server edits go on, and the newest values arrive after a restart, even across a reload', async () => {
+  const a = await openDevice(browser, hall.url);
+  await saveName(a.page, 'До остановки');
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'До остановки');
+  await a.page.waitForTimeout(1200); // let the saver write the data file
+  await hall.stop();
+  await a.page.waitForFunction(() => document.getElementById('net').textContent === 'Нет связи с сервером зала');
+  await saveName(a.page, 'Без связи 1');
+  await saveName(a.page, 'Без связи 2');
+  assert.equal(await brand(a.page), 'Без связи 2');
+  await hall.start();
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Без связи 2', 10000);
+  await a.page.waitForFunction(() => document.getElementById('net').textContent === 'Сеть зала подключена', null, { timeout: 10000 });
+
+  // Offline again, and this time the page is reloaded before the server is back.
+  await a.page.waitForTimeout(1200);
+  await hall.stop();
+  await a.page.waitForFunction(() => document.getElementById('net').textContent === 'Нет связи с сервером зала');
+  await saveName(a.page, 'Перед перезагрузкой');
+  await a.page.reload().catch(() => {}); // the page cannot even load without its server
+  await hall.start();
+  await a.page.goto(hall.url);
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Перед перезагрузкой', 10000);
+  await a.page.waitForFunction(() => document.querySelector('#top .brand small')?.textContent === 'Перед перезагрузкой');
+  assert.equal(await a.net(), 'Сеть зала подключена');
+  assert.equal(await a.page.evaluate(() => localStorage.getItem('tvl-pending')), null);
+  await closeAll(a);
+});
+
+test('every request names the device and carries its secret key', async () => {
+  const a = await openDevice(browser, hall.url, { wait: false });
+  const seen = [];
+  a.page.on('request', (r) => { if (r.url().includes('/api/') && !r.url().includes('/api/ping')) seen.push(r.headers()); });
+  await a.page.reload();
+  await waitFor(() => seen.length > 0);
+  const ids = await a.page.evaluate(() => [localStorage.getItem('tvl-device'), localStorage.getItem('tvl-device-key')]);
+  assert.match(ids[0], /^d[0-9a-z]+$/);
+  assert.match(ids[1], /^[0-9a-f]{64}$/);
+  for (const h of seen) {
+    assert.equal(h['x-device'], ids[0]);
+    assert.equal(h['x-device-key'], ids[1]);
+  }
+  await closeAll(a);
+});

@@ -1,0 +1,66 @@
+// The escaping template, the route table and the store's pure helpers.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { html, raw, esc } from '../../src/html.js';
+import { parseHash, wantedRole, tabsFor, TABS, hashFor } from '../../src/shell/routes.js';
+import { splitBatches } from '../../src/store/hall.js';
+import { deviceCode } from '../../src/access/device.js';
+
+test('html escapes every interpolated value and passes nested markup once', () => {
+  const name = `<img src=x onerror="alert('x')">&amp;`;
+  assert.equal(String(html`<b title="${name}">${name}</b>`),
+    '<b title="&lt;img src=x onerror=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;amp;">&lt;img src=x onerror=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;amp;</b>');
+  const list = html`<ul>${['<a>', 'b`c'].map((x) => html`<li>${x}</li>`)}</ul>`;
+  assert.equal(String(list), '<ul><li>&lt;a&gt;</li><li>b&#96;c</li></ul>');
+  assert.equal(String(html`${null}${undefined}${false}${0}${raw('<i>ok</i>')}${[['<x>']]}`), '0<i>ok</i>&lt;x&gt;');
+  assert.equal(esc('"\'<>&'), '&quot;&#39;&lt;&gt;&amp;');
+});
+
+test('address fragments: screens, mats and the roles they ask for', () => {
+  const cases = [
+    ['#tatami-2', { route: 'tatami', tat: 2 }, 'tatami-2'],
+    ['#tablo-12', { route: 'tablo', tat: 12 }, 'tablo-12'],
+    ['#turnir', { route: 'turnir' }, 'full'],
+    ['#vesy', { route: 'vesy' }, 'vesy'],
+    ['#uchastniki', { route: 'uchastniki' }, ''],
+    ['#tatami-x', null, ''],
+    ['#nonsense', null, ''],
+    ['', null, ''],
+  ];
+  for (const [hash, route, role] of cases) {
+    assert.deepEqual(parseHash(hash), route, hash);
+    assert.equal(wantedRole(hash), role, hash);
+  }
+  assert.equal(hashFor('tablo', 3), '#tablo-3');
+  assert.equal(hashFor('itogi', 3), '#itogi');
+});
+
+test('tabs by role', () => {
+  assert.equal(tabsFor(null).length, 17);
+  assert.deepEqual(tabsFor('full'), TABS.filter((t) => t !== 'svyaz'));
+  assert.deepEqual(tabsFor('glavsud'), ['glavsud', 'setki', 'itogi', 'sudi', 'otchet', 'sayt', 'pechat']);
+  assert.deepEqual(tabsFor('nagrada'), ['nagrada', 'itogi']);
+  for (const r of ['tatami-1', 'tablo-2', 'info', 'vesy', 'uchtablo', '']) assert.deepEqual(tabsFor(r), []);
+});
+
+test('batches stay within the item and byte limits; an item too large alone is set apart', () => {
+  const items = Array.from({ length: 4500 }, (_, i) => ({ col: 'athletes', id: 'a' + i, val: { n: i } }));
+  const { batches, tooBig } = splitBatches(items);
+  assert.deepEqual(batches.map((b) => b.length), [2000, 2000, 500]);
+  assert.deepEqual(batches.flat(), items);
+  assert.equal(tooBig.length, 0);
+
+  const big = (id, kb) => ({ col: 'archive', id, val: { t: 'ж'.repeat(kb * 512) } }); // 2 bytes a letter
+  const r = splitBatches([big('a', 10), big('b', 10), big('c', 30), big('d', 3)], 2000, 16 * 1024);
+  assert.deepEqual(r.batches.map((b) => b.map((i) => i.id)), [['a'], ['b', 'd']]);
+  assert.deepEqual(r.tooBig.map((i) => i.id), ['c']);
+  for (const b of r.batches) assert.ok(Buffer.byteLength(JSON.stringify({ items: b })) <= 16 * 1024);
+});
+
+test('device code is four digits from the id', () => {
+  assert.match(deviceCode('dk3j5h2abc123'), /^[1-9]\d{3}$/);
+  assert.equal(deviceCode('x'), String(1000 + ('x'.charCodeAt(0) % 9000)));
+  let h = 0;
+  for (const c of 'dabc') h = (h * 31 + c.charCodeAt(0)) % 2 ** 32;
+  assert.equal(deviceCode('dabc'), String(1000 + (h % 9000)));
+});
