@@ -3,6 +3,7 @@
 // very board it was given, otherwise a changed deep copy. The panel's 150 ms loop calls
 // `Board.step`, which must cost nothing and return null while nothing is due.
 import { winTypes } from './board-wins.js';
+import { noteMarks, noteLog } from './board-note.js';
 
 export { WIN, WIN_SHORT, winTypes, winLabel, winShort } from './board-wins.js';
 
@@ -204,9 +205,17 @@ function clearHolds(b) {
   if (b.pain) b.pain = noHold();
 }
 
+// The end of a match also ends waiting for a late athlete and a medical break still running:
+// the panel no longer shows those timers, and their time belongs to this match.
+function stopTimers(b, at) {
+  foldTimers(b.ns, at);
+  foldTimers(b.med, at);
+}
+
 function endMatch(b, side, type, at) {
   stopClock(b, at);
   clearHolds(b);
+  stopTimers(b, at);
   b.phase = 'end';
   b.winner = side;
   b.winType = type;
@@ -217,6 +226,7 @@ function endMatch(b, side, type, at) {
 function toDecision(b, at) {
   stopClock(b, at);
   clearHolds(b);
+  stopTimers(b, at);
   // A board already waiting for the judges does not ring again.
   if (b.phase !== 'decision') b.bell = num(b.bell) + 1;
   b.phase = 'decision';
@@ -356,8 +366,7 @@ function hajime(board, now) {
   if (!board.time || (board.phase !== 'ready' && board.phase !== 'paused')) return board;
   const b = clone(board);
   // Starting the match ends waiting for a late athlete and any medical break.
-  foldTimers(b.ns, now);
-  foldTimers(b.med, now);
+  stopTimers(b, now);
   b.phase = 'live';
   b.time.running = true;
   b.time.since = now;
@@ -519,6 +528,16 @@ function result(board, now) {
   };
 }
 
+/** What "Записать" stores on the match: the result record with the judge's note marks and text. */
+function record(board, now) {
+  const res = result(board, now);
+  if (!res) return null;
+  const marks = noteMarks(board, elapsedMs(board, now));
+  res.log = noteLog(marks, medMs(board, 'a', now), medMs(board, 'b', now));
+  res.note = typeof board.note === 'string' ? board.note : '';
+  return res;
+}
+
 /** A result entered by hand from the bracket: no counters, no time. */
 function manualResult(aId, bId, win, type, now, tatami) {
   const z = () => zeros(COUNTERS.judo);
@@ -580,8 +599,6 @@ function noShow(board, now) {
       if (canAdd(b, side, 'w', 1)) doAdd(b, side, 'w', 1, now);
     }
   }
-  // A penalty may have ended the match (games, first game): the waiting is over.
-  if (b.phase !== 'ready') foldTimers(b.ns, now);
   return b;
 }
 
@@ -607,6 +624,9 @@ function medStop(board, side, now) {
 }
 
 const medMs = (board, side, now) => timerMs(board.med && board.med[side], now);
+
+/** The judge's note rows of the board as it stands: {a, b} lists of {at, text, shape}. */
+const marks = (board, now) => noteMarks(board, elapsedMs(board, now));
 
 // ---- what the panel does around the operations ----------------------------------------------
 
@@ -658,6 +678,6 @@ function stamp(cur, next, now) {
 
 export const Board = Object.freeze({
   hajime, mate, osae, toketa, pain, painStop, add, adjust, tick, finishManual, result,
-  manualResult, noShow, noShowStart, noShowStop, noShowReset, noShowMs, medStart, medStop, medMs,
+  record, marks, manualResult, noShow, noShowStart, noShowStop, noShowReset, noShowMs, medStart, medStop, medMs,
   toggle, step, undoTo, stamp,
 });

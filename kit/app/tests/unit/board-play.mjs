@@ -27,6 +27,16 @@ export function play(b, script) {
   return b;
 }
 
+/** As `play`, but each change is stored as the panel stores it (`stamp`), so events carry their match time. */
+export function playStored(b, script) {
+  let cur = B.stamp(null, b, at(0));
+  for (const step of script) {
+    const next = play(cur, [step]);
+    if (next !== cur) cur = B.stamp(cur, next, at(step[0]));
+  }
+  return cur;
+}
+
 /** The board with its scores and phase fields overridden, as if it had got there by play. */
 export function withScore(b, sa, sb, extra = {}) {
   const c = JE.clone(b);

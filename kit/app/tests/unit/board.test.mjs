@@ -182,6 +182,9 @@ test('medical timers: start stops the clock, hajime ends them, time adds up per 
   assert.deepEqual([b.time.remain, b.score, b.winner], [100000, live.score, null], 'no effect on time or score');
   assert.equal(B.medMs(play(b, [[70, 'medStart', 'b']]), 'b', at(72.5)), 30500);
   assert.equal(events(b, 'med').length, 3);
+  // Withdrawn on the doctor's word: the match ends and the medical timer stops with it.
+  const kiken = play(b, [[70, 'medStart', 'b'], [100, 'finishManual', 'a', 'kiken']]);
+  assert.deepEqual([kiken.winType, kiken.med.b.start, B.medMs(kiken, 'b', at(500))], ['kiken', 0, 58000]);
 });
 
 test('toggle, step and the panel seams', () => {
