@@ -2,7 +2,7 @@
 import { sportOf, catId, hasAgeGroup } from './sports.js';
 import { buildDraw } from './draw.js';
 import { resolver } from './resolver.js';
-import { catDoc, drawCategory } from './draw-cats.js';
+import { drawCategory } from './draw-cats.js';
 
 // At most this many provisional results are given while counting.
 const SIM_LIMIT = 2000;
@@ -80,7 +80,10 @@ export function spreadMats(units, mats) {
 }
 
 const matsOf = (settings) => Math.max(1, Math.floor(Number(settings && settings.tatami)) || 1);
-const changed = (before, after) => JSON.stringify(catDoc(before)) !== JSON.stringify(catDoc(after));
+// The document to write: the derived fields dropped. Unchanged parts are shared with the
+// category read, as documents are never edited in place.
+const docOf = ({ stale, title, roster, ...doc }) => doc;
+const moved = (before, after) => before.tatami !== after.tatami || before.order !== after.order;
 
 // Units of the spread: in games both games of one weight go together.
 function unitsOf(categories, games) {
@@ -110,7 +113,7 @@ export function spreadCategories(categories, settings, athletes) {
       } else if (c.tatami) list[pos] = { ...c, tatami: 0 };
     }
   });
-  const writes = list.filter((c, i) => changed(categories[i], c)).map(catDoc);
+  const writes = list.filter((c, i) => moved(categories[i], c)).map(docOf);
   return { list, writes, loads: spread.loads };
 }
 
@@ -122,12 +125,13 @@ export function drawAll(categories, settings, athletes, random, now) {
   const roster = (c) => rosterOf(c, athletes, settings);
   const stale = (c) => !!c.drawnAt && !sortedEq(c.ath, roster(c));
   const due = (c) => roster(c).length > 0 && (!c.drawnAt || (stale(c) && !hasResults(c)));
-  const drawn = categories.filter(due).length;
+  const todo = categories.map(due);
+  const drawn = todo.filter(Boolean).length;
   if (!drawn) return { drawn: 0, writes: [], loads: null };
   const mats = matsOf(settings);
   const loads = new Array(mats).fill(0);
   let list = categories.map((c, pos) => {
-    let x = due(c) ? { ...c, ...drawCategory(c, settings, athletes, random, now), stale: false } : c;
+    const x = todo[pos] ? { ...c, ...drawCategory(c, settings, athletes, random, now), stale: false } : c;
     let tatami = x.tatami;
     if (!(tatami > 0)) {
       let k = 0;
@@ -143,6 +147,6 @@ export function drawAll(categories, settings, athletes, random, now) {
     list = s.list;
     final = s.loads;
   }
-  const writes = list.filter((c, i) => changed(categories[i], c)).map(catDoc);
+  const writes = list.filter((c, i) => todo[i] || moved(categories[i], c)).map(docOf);
   return { drawn, writes, loads: final };
 }

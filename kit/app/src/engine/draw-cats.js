@@ -91,8 +91,9 @@ export function drawCategory(category, settings, athletes, random, now) {
   let key = category.sysChoice || category.system || 'auto';
   if (sportOf(settings) === 'games') { entries = shuffle(entries, random); key = 'fours'; }
   const d = buildDraw(entries, key, settings, random);
+  const { stale, title, roster: _, ...doc } = category;
   return {
-    ...catDoc(category),
+    ...JSON.parse(JSON.stringify(doc)),
     system: d.system, sysChoice: category.sysChoice || 'auto',
     slots: d.slots, matches: d.matches, groups: d.groups,
     ath: roster.slice(), drawnAt: now, manualOrder: {},
