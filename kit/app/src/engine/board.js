@@ -234,12 +234,13 @@ function toDecision(b, at) {
 
 function awardHold(b, side, d) {
   const s = b.score[side];
-  if (sportKey(b) === 'judo') {
+  const sport = sportKey(b);
+  if (sport === 'judo') {
     const kind = d >= HOLD_IPPON ? 'i' : d >= HOLD_WAZA ? 'w' : d >= HOLD_YUKO ? 'y' : null;
     if (!kind) return;
     s[kind] += 1;
     b.log.push({ e: 'osae', side, ms: d, kind });
-  } else if (b.sport === 'sambo') {
+  } else if (sport === 'sambo') {
     // A side earns at most 4 hold-down points a match: one 20-s hold, or two 10-s holds.
     if (d >= HOLD_IPPON && !s.h4) { s.h4 = 1; s.h2 = 0; }
     else if (d >= HOLD_WAZA && d < HOLD_IPPON && s.hold < 4) s.h2 += 1;
