@@ -695,8 +695,8 @@ def arch_load():
         doc = dict(summary)
         doc['id'] = doc_id
         doc['data'] = {'settings': body['settings'],
-                       'athletes': body.get('athletes', {}),
-                       'cats': body.get('cats', {})}
+                       'athletes': {} if body.get('athletes') is None else body['athletes'],
+                       'cats': {} if body.get('cats') is None else body['cats']}
         docs[doc_id] = doc
     return docs
 
