@@ -8,6 +8,7 @@ export { EMPTY, UNK, shuffle, clubOrder, seedOrder, nextPow2, roundRobin } from 
 export { roundLabel } from './bracket-olympic.js';
 export { resolver } from './resolver.js';
 export * from './draw-cats.js';
+export * from './draw-edit.js';
 
 // The systems offered, in the order of the choice list.
 export const SYSTEMS = Object.freeze({

@@ -275,3 +275,37 @@ test('drawing one category writes the draw fields and keeps the choice', () => {
   assert.equal(JE.drawCategory(eight, SETTINGS, {}, rng(1), 1).system, 'ko');
   assert.equal(JE.drawCategory(eight, { ...SETTINGS, sport: 'games' }, {}, rng(1), 1).system, 'fours', 'games always draw groups of four');
 });
+
+test('edits by hand: system choice, swaps, results and placeholders', () => {
+  const cat = drawn('ko', 4);
+  const same = JE.chooseSystem(cat, 'ko');
+  assert.equal(same, cat);
+  const cleared = JE.chooseSystem(cat, 'rr');
+  assert.deepEqual([cleared.sysChoice, cleared.drawnAt, cleared.matches, cleared.slots, cleared.groups], ['rr', null, [], [], null]);
+  const fought = result(cat, 'm1', 'a');
+  const kept = JE.chooseSystem(fought, 'rr');
+  assert.deepEqual([kept.sysChoice, kept.matches.length, kept.drawnAt], ['rr', 3, 1], 'results keep the draw');
+  assert.equal(cat.sysChoice, 'ko');
+
+  const swapped = JE.swapSlots(cat, 0, 3);
+  assert.deepEqual([swapped.slots[0], swapped.slots[3]], [cat.slots[3], cat.slots[0]]);
+  assert.equal(JE.swapSlots(cat, 1, 1), cat);
+  assert.equal(JE.swapSlots(cat, 0, 9), cat);
+
+  const st = JE.resolver(cat, {}).st.m2;
+  const res = { aId: st.a, bId: st.b, win: 'b', type: 'hantei', manual: true };
+  const written = JE.withResult(cat, 'm2', res);
+  assert.equal(JE.resolver(written, {}).st.m2.winner, st.b);
+  assert.equal(JE.withResult(cat, 'm99', res), cat);
+  assert.equal(JE.withResult(written, 'm2', null).matches[1].res, null);
+  assert.equal(cat.matches[1].res, null);
+
+  const g = drawn('groups', 6);
+  const cases = [
+    [{ t: 'w', m: 'm12' }, g, 'Победитель №12'], [{ t: 'l', m: 'm3' }, g, 'Проигравший №3'],
+    [{ t: 'ld', qf: 'm1', k: 0 }, g, 'Утешительная'], [{ t: 'g', g: 'B', p: 2 }, g, 'Группа Б, 2-е'],
+    [{ t: 'g', g: 'all', p: 1 }, drawn('rr', 3), '1-е'], [null, g, '—'],
+  ];
+  for (const [ref, c, want] of cases) assert.equal(JE.refPlaceholder(ref, c), want);
+  assert.deepEqual(['A', 'C', 'K', 'G12'].map(JE.groupLetter), ['А', 'В', 'К', 'G12']);
+});
