@@ -96,11 +96,11 @@ console.log(`  ratio nothing-due / changing tick: ${(q / w).toFixed(1)}x`);
 console.log(`  a 150 ms loop uses ${(100 * (1000 / 150) / q).toFixed(5)} % of one core while idle`);
 
 const bytes = (x) => Buffer.byteLength(JSON.stringify(x), 'utf8');
-const res = { ...B.result(ended, at(400)), log: { a: [], b: [] }, note: '' };
+const res = B.record(ended, at(400));
 console.log('board after a long match');
 if (sink < 0) console.log(sink);
 console.log(`  ${ended.log.length} log events, phase ${ended.phase}, ${JE.winLabel(ended.winType, 'sambo')}, seq ${ended.seq}`);
 console.log(`  board document ${fmt(bytes(ended))} bytes (${fmt(bytes(ended.log))} of them the log, `
   + `${(bytes(ended.log) / ended.log.length).toFixed(1)} bytes per event)`);
 console.log(`  baseline: a fresh board ${fmt(bytes(JE.newBoard({}, {}, {}, {}, { time: 300 }, 1, 'sambo')))} bytes; `
-  + `the result record ${fmt(bytes(res))} bytes`);
+  + `the stored result with its note marks ${fmt(bytes(res))} bytes`);
