@@ -3,14 +3,10 @@ import { sportOf, catId, hasAgeGroup } from './sports.js';
 import { buildDraw } from './draw.js';
 import { resolver } from './resolver.js';
 import { drawCategory } from './draw-cats.js';
+import { sameMembers } from './draw-core.js';
 
 // At most this many provisional results are given while counting.
 const SIM_LIMIT = 2000;
-
-const sortedEq = (x, y) => {
-  const a = (x || []).slice().sort(), b = (y || []).slice().sort();
-  return a.length === b.length && a.every((v, i) => v === b[i]);
-};
 
 // A bare stored document carries no roster: its athletes are found by their category.
 function rosterOf(category, athletes, settings) {
@@ -32,7 +28,7 @@ export function matchCount(category, settings, athletes) {
   const roster = rosterOf(cat, athletes, settings);
   if (roster.length < 2) return { all: 0, left: 0 };
   let sim;
-  if (cat.drawnAt && sortedEq(cat.ath, roster)) {
+  if (cat.drawnAt && sameMembers(cat.ath, roster)) {
     sim = { ...cat, matches: (cat.matches || []).map((m) => ({ ...m })) };
   } else {
     const key = sportOf(settings) === 'games' ? 'fours' : cat.sysChoice || cat.system || 'auto';
@@ -47,7 +43,16 @@ export function matchCount(category, settings, athletes) {
   const before = doneCount(r);
   for (let given = 0; given < SIM_LIMIT;) {
     const ready = sim.matches.filter((m) => r.st[m.id] && r.st[m.id].status === 'ready');
-    if (!ready.length) break;
+    if (!ready.length) {
+      // A real tie the secretary has not settled yet will be settled: take the order
+      // as it stands, so the matches after the group are counted too.
+      const tied = Object.keys(sim.groups || {}).filter((g) => r.group(g).complete && r.group(g).unresolved);
+      if (!tied.length) break;
+      sim.manualOrder = { ...sim.manualOrder };
+      for (const g of tied) sim.manualOrder[g] = r.group(g).rows.map((x) => x.id);
+      r = resolver(sim, settings);
+      continue;
+    }
     // A result depends only on the two sides, so all ready matches can take theirs
     // at once; the outcome is that of giving them one by one.
     for (const m of ready.slice(0, SIM_LIMIT - given)) {
@@ -123,7 +128,7 @@ const hasResults = (c) => (c.matches || []).some((m) => m && m.res);
 // them over the mats. → {drawn: number drawn, writes: changed documents, loads}.
 export function drawAll(categories, settings, athletes, random, now) {
   const roster = (c) => rosterOf(c, athletes, settings);
-  const stale = (c) => !!c.drawnAt && !sortedEq(c.ath, roster(c));
+  const stale = (c) => !!c.drawnAt && !sameMembers(c.ath, roster(c));
   const due = (c) => roster(c).length > 0 && (!c.drawnAt || (stale(c) && !hasResults(c)));
   const todo = categories.map(due);
   const drawn = todo.filter(Boolean).length;

@@ -1,7 +1,7 @@
 // The category list: derived at every reading from the athletes and merged with the
 // stored category documents; and the draw of one category from its roster.
 import { sportOf, GENDERS, STAGES, catId, groupName, weightLabel, hasAgeGroup } from './sports.js';
-import { shuffle } from './draw-core.js';
+import { shuffle, sameMembers } from './draw-core.js';
 import { buildDraw } from './draw.js';
 
 const GENDER_ORDER = { x: 0, m: 1, f: 2 };
@@ -12,11 +12,6 @@ const weightKey = (w) => {
   const n = parseFloat(s);
   if (!Number.isFinite(n)) return Infinity;
   return s.endsWith('+') ? n + 0.5 : n;
-};
-
-const sortedEq = (x, y) => {
-  const a = (x || []).slice().sort(), b = (y || []).slice().sort();
-  return a.length === b.length && a.every((v, i) => v === b[i]);
 };
 
 // The tournament year of the settings' date, else the caller's year.
@@ -60,7 +55,7 @@ export function categoryList(settings, athletes, cats, year) {
   const list = [...found.values()].map((derived) => {
     const doc = (cats && cats[derived.id]) || {};
     const c = { system: 'auto', tatami: 0, order: 999, matches: [], slots: [], ...doc, ...derived };
-    c.stale = !!c.drawnAt && !sortedEq(c.ath, c.roster);
+    c.stale = !!c.drawnAt && !sameMembers(c.ath, c.roster);
     c.title = catTitle(c, settings, year);
     return c;
   });

@@ -83,3 +83,9 @@ export function roundRobin(n) {
   }
   return rounds;
 }
+
+// Two id lists with the same members (the roster of a draw against today's).
+export function sameMembers(x, y) {
+  const a = (x || []).slice().sort(), b = (y || []).slice().sort();
+  return a.length === b.length && a.every((v, i) => v === b[i]);
+}

@@ -32,6 +32,8 @@ test('a simulated mixed system of 8 always resolves its groups', () => {
   assert.equal(statuses(sideA).filter((s) => s === 'done').length, 12);
   assert.deepEqual(JE.matchCount(drawn('groups', 8), {}, {}), { all: 15, left: 15 });
   assert.deepEqual(JE.matchCount(undrawn(8, 'groups'), { sport: 'sambo' }, {}), { all: 15, left: 15 });
+  // A real tie not settled yet still counts the semifinals and the final.
+  assert.deepEqual(JE.matchCount(sideA, {}, {}), { all: 15, left: 3 });
 });
 
 test('left counts what real results have not yet fought', () => {
