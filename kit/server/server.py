@@ -1237,7 +1237,8 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(HERE, 'index.html'), 'rb') as f:
                 body = f.read()
         except OSError as e:
-            say_error('Не удалось прочитать index.html:', e)
+            if not getattr(self.server, 'quiet', False):
+                say_error('Не удалось прочитать index.html:', e)
             self.close_connection = True
             return
         self.send_bytes(200, body, 'text/html; charset=utf-8')
@@ -1359,6 +1360,8 @@ class SecureServer(Server):
     """The secure listener: it only accepts; each connection's own thread does
     the handshake, so a silent device holds up no one else."""
 
+    quiet = True   # errors of its requests stay off the console
+
     def __init__(self, address, handler, context):
         self.context = context
         super().__init__(address, handler)
@@ -1376,7 +1379,7 @@ class SecureServer(Server):
             conn.close()
 
     def handle_error(self, request, client_address):
-        pass   # errors on this listener stay off the console
+        pass
 
 
 def start_tls():

@@ -219,3 +219,17 @@ def test_busy_secure_port_leaves_the_plain_listener(make_hall):
         assert 'https://' not in text
     finally:
         blocker.close()
+
+
+def test_page_errors_on_the_secure_listener_stay_silent(make_hall):
+    h = make_hall(index=None)
+    ctx = ssl.create_default_context(cafile=files(h)[0])
+    c = http.client.HTTPSConnection('localhost', h.sport, timeout=10, context=ctx)
+    try:
+        c.request('GET', '/')
+        with pytest.raises(http.client.RemoteDisconnected):
+            c.getresponse()
+    finally:
+        c.close()
+    assert tls_ping(h)[0] == 200
+    assert 'index.html' not in h.output()
