@@ -13,6 +13,9 @@
  *               refuses (exit 1) when STUB_UAC=no, otherwise runs
  *               cmd /c ""X" Y" with STUB_ADMIN=1 and waits for it; X may be
  *               a single-quoted text or $env:NAME
+ *   where       looks its argument up on PATH with each PATHEXT ending, prints
+ *               the matches and exits 1 when there is none (wine's own where
+ *               finds nothing and always exits 0)
  *   py, python  only record the call
  *
  * A chain of more than four elevations is cut off with exit status 99, so a
@@ -67,6 +70,23 @@ static int option(const wchar_t *cmd, const wchar_t *opt, wchar_t *out, size_t c
   return 0;
 }
 
+static int where(const wchar_t *name) {
+  wchar_t path[8192], exts[512], *ctx1, *ctx2, *dir, *ext, full[MAX_PATH];
+  int found = 0;
+  if (!GetEnvironmentVariableW(L"PATH", path, 8192)) return 1;
+  if (!GetEnvironmentVariableW(L"PATHEXT", exts, 512)) wcscpy(exts, L".COM;.EXE;.BAT;.CMD");
+  for (dir = wcstok_s(path, L";", &ctx1); dir; dir = wcstok_s(NULL, L";", &ctx1)) {
+    wchar_t e[512];
+    wcscpy(e, exts);
+    for (ext = wcstok_s(e, L";", &ctx2); ext; ext = wcstok_s(NULL, L";", &ctx2)) {
+      _snwprintf(full, MAX_PATH, L"%ls\\%ls%ls", dir, name, ext);
+      full[MAX_PATH - 1] = 0;
+      if (GetFileAttributesW(full) != INVALID_FILE_ATTRIBUTES) { wprintf(L"%ls\n", full); found = 1; }
+    }
+  }
+  return found ? 0 : 1;
+}
+
 int wmain(void) {
   wchar_t self[MAX_PATH], *name, *dot;
   GetModuleFileNameW(NULL, self, MAX_PATH);
@@ -81,6 +101,13 @@ int wmain(void) {
   while (*cl == L' ') cl++;
   logline(name, cl);
 
+  if (wcscmp(name, L"where") == 0) {
+    wchar_t arg[MAX_PATH];
+    size_t n = 0;
+    while (cl[n] && cl[n] != L' ' && n + 1 < MAX_PATH) { arg[n] = cl[n]; n++; }
+    arg[n] = 0;
+    return where(arg);
+  }
   if (wcscmp(name, L"net") == 0)
     return env_is(L"STUB_ADMIN", L"1") && !env_is(L"STUB_NET_BROKEN", L"1") ? 0 : 2;
   if (wcscmp(name, L"netsh") == 0) {
