@@ -3,6 +3,7 @@ guide's outline, the icon as other programs read it, and the launch scripts
 run by real interpreters (bash; wine's cmd.exe with stand-ins for the Windows
 programs the batch files call)."""
 import codecs
+import fcntl
 import os
 import pty
 import re
@@ -12,6 +13,7 @@ import stat
 import struct
 import subprocess
 import sys
+import termios
 import time
 from pathlib import Path
 
@@ -256,8 +258,6 @@ class Wine:
         run_env = dict(self.env, STUBS=_win(stubs), TARGET=_win(batch), STUB_LOG=_win(log),
                        **(env or {}))
         master, slave = pty.openpty()
-        import fcntl
-        import termios
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack('HHHH', 50, 400, 0, 0))
         proc = subprocess.Popen(['wine', 'cmd', '/c', _win(wrap)], cwd=work, env=run_env,
                                 stdin=slave, stdout=slave, stderr=slave, close_fds=True)
