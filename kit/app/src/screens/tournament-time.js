@@ -34,6 +34,20 @@ export function spreadTime(cats, mats) {
   return { per, loose: loose.length > 0 };
 }
 
+// Match counts play every category out, which is the costly part of this screen; a
+// category's count is kept until its document, its roster or the settings change.
+const counts = new Map();
+function countOf(c, s) {
+  const doc = S.cats[c.id];
+  const roster = c.roster.join(',');
+  const hit = counts.get(c.id);
+  if (hit && hit.doc === doc && hit.s === s && hit.roster === roster) return hit.cnt;
+  let cnt = null;
+  try { cnt = JE.matchCount(c, s, S.athletes); } catch (e) { cnt = null; }
+  counts.set(c.id, { doc, s, roster, cnt });
+  return cnt;
+}
+
 export function estimateCard(s, list) {
   const cats = list.filter((c) => c.roster && c.roster.length >= 2);
   if (!cats.length) return '';
@@ -42,7 +56,7 @@ export function estimateCard(s, list) {
   const rows = [];
   for (const c of cats) {
     let cnt = null;
-    try { cnt = JE.matchCount(c, s, S.athletes); } catch (e) { cnt = null; }
+    cnt = countOf(c, s);
     if (!cnt) continue;
     const g = (s.ages || []).find((x) => x.id === c.age);
     const minutes = (g && Number(g.time) > 0 ? g.time / 60 : 4) + gap;

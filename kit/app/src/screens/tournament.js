@@ -40,14 +40,36 @@ function welcome() {
   </section>`;
 }
 
+let catMemo = { key: null, list: [] };
+
+/** The category list, recomputed only when the settings, athletes or categories change. */
+function categories(s) {
+  const key = [s, S.athletes, S.cats];
+  if (!catMemo.key || key.some((k, i) => k !== catMemo.key[i])) {
+    catMemo = { key, list: JE.categoryList(s, S.athletes, S.cats, yearOf(S.settings)) };
+  }
+  return catMemo.list;
+}
+
 const COUNTED = new Set(['ready', 'done', 'pending']);
+
+// Resolved match states per stored category document: kept until the document or the settings change.
+const states = new Map();
+function statesOf(c, s) {
+  const doc = S.cats[c.id];
+  const hit = states.get(c.id);
+  if (hit && hit.doc === doc && hit.s === s) return hit.st;
+  const st = JE.resolver(c, s).st;
+  states.set(c.id, { doc, s, st });
+  return st;
+}
 
 /** Matches of drawn categories: done, and those that will be run (ready, done or pending). */
 function matchFigures(cats, s) {
   let done = 0; let total = 0;
   for (const c of cats) {
     if (!c.drawnAt || !Array.isArray(c.matches)) continue;
-    const st = JE.resolver(c, s).st;
+    const st = statesOf(c, s);
     for (const m of c.matches) {
       const x = m && st[m.id] ? st[m.id].status : '';
       if (COUNTED.has(x)) total++;
@@ -144,7 +166,7 @@ function settingsCard(s) {
 function tournamentScreen() {
   const s = settings();
   if (!S.settings && !Object.keys(S.athletes).length) return welcome();
-  const cats = JE.categoryList(s, S.athletes, S.cats, yearOf(S.settings));
+  const cats = categories(s);
   return html`${S.settings && S.settings.demo ? html`<p class="note">Это пример с вымышленными спортсменами.
       <a href="#turnir" data-act="clearTurnir">Очистить и начать свой турнир</a></p>` : ''}
     ${tiles(s, cats)}
