@@ -168,7 +168,7 @@ function tournamentScreen() {
   if (!S.settings && !Object.keys(S.athletes).length) return welcome();
   const cats = categories(s);
   return html`${S.settings && S.settings.demo ? html`<p class="note">Это пример с вымышленными спортсменами.
-      <a href="#turnir" data-act="clearTurnir">Очистить и начать свой турнир</a></p>` : ''}
+      <a href="#turnir" data-act="clearAll">Очистить и начать свой турнир</a></p>` : ''}
     ${tiles(s, cats)}
     ${settingsCard(s)}
     ${hallCard(s, hallExtras)}
