@@ -27,6 +27,10 @@ export function resolver(category, settings) {
     .filter((i) => real(slots[i])).length;
 
   // Athletes beaten by the winner of a match on the way to it and in it, oldest first.
+  // A bye keeps its round's place as nobody, so entry k is always the one beaten in
+  // round k: when the winner passed the first round on a bye, the chain is shortened
+  // at its start and the semifinal loser still meets the last chain match (the bronze),
+  // instead of an earlier repechage match with its lower place.
   function beaten(id) {
     if (beatenMemo[id]) return beatenMemo[id];
     const s = status(id);
@@ -35,7 +39,7 @@ export function resolver(category, settings) {
       const m = byId[id];
       const from = s.winner === s.a ? m.a : m.b;
       if (from && from.t === 'w' && byId[from.m]) list = beaten(from.m).slice();
-      if (s.status === 'done') list.push(s.loser);
+      list.push(s.status === 'done' ? s.loser : EMPTY);
     }
     beatenMemo[id] = list;
     return list;

@@ -173,6 +173,14 @@ test('byes and void matches resolve on their own', () => {
   assert.deepEqual([st.m6.status, st.m6.winner], ['void', JE.EMPTY]);
   assert.deepEqual([st.m10.status, st.m10.winner], ['bye', st.m7.loser]);
   assert.ok(Object.values(st).every((s) => ['done', 'bye', 'void'].includes(s.status)));
+
+  // repfin of 15: the top finalist passed the first round on a bye, so its chain is
+  // shortened at the start and the semifinal loser still fights for the bronze.
+  const fifteen = play(drawn('repfin', 15));
+  const f = JE.resolver(fifteen, {}).st;
+  assert.deepEqual([f.m1.status, f.m15.winner], ['bye', fifteen.slots[0]]);
+  assert.deepEqual([f.m16.status, f.m16.winner], ['bye', f.m9.loser]);
+  assert.deepEqual([f.m18.status, f.m18.a, f.m18.b], ['done', f.m9.loser, f.m13.loser]);
 });
 
 test('a changed earlier result makes a later done match ready and keeps its stored result', () => {

@@ -35,6 +35,8 @@ test('places of every system when all is fought', () => {
     ['repf', 8, {}, [1, 2, 3, 3, 5, 5, 7, 7]],
     ['repfin', 8, {}, [1, 2, 3, 3, 5, 5, 7, 7]],
     ['repfin', 4, {}, [1, 2, 3, 3]],
+    // The finalist had a first-round bye: its semifinal loser is still 5th, not 7th.
+    ['repfin', 15, {}, [1, 2, 3, 3, 5, 5, 7, 8, 8, 10, 10, 10, 10, 10, 10]],
     // Beaten in the repechage chain ranks above beaten in the first round without one.
     ['repf', 16, {}, [1, 2, 3, 3, 5, 5, 7, 7, 9, 9, 9, 9, 13, 13, 13, 13]],
     ['repf', 6, {}, [1, 2, 3, 3, 5, 5]],
