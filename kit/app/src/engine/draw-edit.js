@@ -28,8 +28,10 @@ export function swapSlots(category, i, j) {
 export function withResult(category, matchId, res) {
   const i = (category.matches || []).findIndex((m) => m && m.id === matchId);
   if (i < 0) return category;
+  const next = res ? copy(res) : null;
+  if (JSON.stringify(category.matches[i].res || null) === JSON.stringify(next)) return category;
   const out = copy(category);
-  out.matches[i].res = res ? copy(res) : null;
+  out.matches[i].res = next;
   return out;
 }
 

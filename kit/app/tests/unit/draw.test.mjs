@@ -305,6 +305,8 @@ test('edits by hand: system choice, swaps, results and placeholders', () => {
   const written = JE.withResult(cat, 'm2', res);
   assert.equal(JE.resolver(written, {}).st.m2.winner, st.b);
   assert.equal(JE.withResult(cat, 'm99', res), cat);
+  assert.equal(JE.withResult(written, 'm2', { ...res }), written, 'the same result again changes nothing');
+  assert.equal(JE.withResult(cat, 'm2', null), cat, 'no result to take back');
   assert.equal(JE.withResult(written, 'm2', null).matches[1].res, null);
   assert.equal(cat.matches[1].res, null);
 
