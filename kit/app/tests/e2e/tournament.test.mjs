@@ -74,6 +74,15 @@ test('games edition: a new tournament, then the settings form clamps and reads d
     await page.locator('text=Это пример с вымышленными спортсменами.').waitFor();
     assert.equal(await page.locator('.tile b').first().textContent(), '56');
     assert.deepEqual(a.errors, []);
+
+    // Opened from disk there are no hall addresses to give.
+    const local = await openDevice(browser, hall.fileUrl);
+    await local.page.click('button[data-act="startNew"]');
+    await local.page.locator('.hallscreens').waitFor();
+    assert.equal(await local.page.locator('.hallscreens > p').first().textContent(),
+      'Откройте эту же ссылку на каждом устройстве и выберите экран.');
+    assert.equal(await local.page.locator('.hallscreens .addr').count(), 0);
+    assert.deepEqual(local.errors, []);
   } finally { await hall.close(); }
 });
 
