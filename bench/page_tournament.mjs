@@ -96,7 +96,7 @@ const browser = await launchBrowser();
 const halls = [];
 try {
   const results = {};
-  for (const [key, data] of [['empty', small], ['big', big]]) {
+  for (const [key, data] of [['big', big], ['empty', small]]) {
     const hall = await startHall({ data });
     halls.push(hall);
     const dev = await openDevice(browser, hall.url);
