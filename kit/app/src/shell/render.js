@@ -1,7 +1,7 @@
 // The render loop: header and view are rebuilt whole from the state, skipped when
 // nothing a screen reads has changed, and deferred while the user types.
 import { html, raw } from '../html.js';
-import { S } from '../store/state.js';
+import { S, sealMaps } from '../store/state.js';
 import { store } from '../store/index.js';
 import { view } from './view.js';
 import { screens, hooks } from './registry.js';
@@ -25,6 +25,7 @@ export function typing() {
 }
 
 export function snapshot() {
+  sealMaps(); // the maps seen now must not change in place afterwards
   const r = view.route;
   const mat = r === 'tatami' || r === 'tablo' ? S.tatami['t' + view.tat] : undefined;
   const boards = Object.keys(S.tatami).sort().map((k) => {

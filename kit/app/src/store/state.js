@@ -13,6 +13,13 @@ export const S = {
   archive: {},
 };
 
+// Maps already replaced during the current run of code: further changes in the same
+// run go into that new map, so a burst of changes costs one copy, not one per change.
+const fresh = new Set();
+
+/** Ends the current burst: the next change replaces the map again. Renders call this. */
+export function sealMaps() { fresh.clear(); }
+
 /** Applies one document write (val null = delete) to the state record. */
 export function applyChange(col, id, val) {
   if (col === 'meta') {
@@ -20,13 +27,17 @@ export function applyChange(col, id, val) {
     return;
   }
   if (!MAPS.includes(col)) return;
-  const map = { ...S[col] };
-  if (val == null) delete map[id]; else map[id] = val;
-  S[col] = map;
+  if (!fresh.has(col)) {
+    if (!fresh.size) queueMicrotask(sealMaps);
+    S[col] = { ...S[col] };
+    fresh.add(col);
+  }
+  if (val == null) delete S[col][id]; else S[col][id] = val;
 }
 
 /** Replaces the whole state record with a store in the data-file form. */
 export function applyFull(full) {
+  sealMaps();
   const f = full || {};
   S.settings = (f.meta && f.meta.settings) || null;
   for (const c of MAPS) S[c] = f[c] && typeof f[c] === 'object' ? { ...f[c] } : {};

@@ -4,7 +4,7 @@
 //   const hall = await startHall();            // server.py + the built page, free ports
 //   const browser = await launchBrowser();     // one per test file
 //   const a = await openDevice(browser, hall.url);          // served page, its own context
-//   const b = await openDevice(browser, hall.url2);         // via 127.0.0.2: not local
+//   const b = await openDevice(browser, hall.url2);         // via a relay from 127.0.0.2: not local
 //   const c = await openDevice(browser, hall.fileUrl);      // from disk: local mode
 //   await a.page.clock.install({ time: ... })  or openDevice(..., { clock: { time } })
 //   const full = await hall.store();           // the server's whole store (GET since=-1)
@@ -12,7 +12,7 @@
 //   await closeAll(browser, hall);
 import { spawn } from 'node:child_process';
 import { mkdtempSync, copyFileSync, readFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -57,6 +57,25 @@ export async function waitFor(fn, ms = 5000, step = 25) {
 }
 
 /**
+ * A relay on 127.0.0.2 whose connections reach the server from the source address
+ * 127.0.0.2. A browser that simply connects to 127.0.0.2 still speaks from
+ * 127.0.0.1, which the server counts as the server computer itself; through the
+ * relay the page is an ordinary hall device.
+ */
+async function remoteRelay(port) {
+  const relay = createServer((sock) => {
+    relay.sockets.add(sock);
+    const up = connect({ host: '127.0.0.1', port, localAddress: '127.0.0.2' });
+    const end = () => { sock.destroy(); up.destroy(); relay.sockets.delete(sock); };
+    sock.on('error', end); up.on('error', end); sock.on('close', end); up.on('close', end);
+    sock.pipe(up); up.pipe(sock);
+  });
+  relay.sockets = new Set();
+  await new Promise((resolve, reject) => { relay.once('error', reject); relay.listen(0, '127.0.0.2', resolve); });
+  return relay;
+}
+
+/**
  * Starts server.py in a fresh temporary folder beside the built page.
  * options.data: a data-file object to start from; options.page: another page file.
  */
@@ -68,10 +87,11 @@ export async function startHall(options = {}) {
   const dataFile = join(dir, 'turnir-data.json');
   if (options.data) writeFileSync(dataFile, JSON.stringify(options.data));
   const port = await freePort();
+  const relay = await remoteRelay(port);
   const hall = {
     dir, port, dataFile,
     url: `http://127.0.0.1:${port}/`,
-    url2: `http://127.0.0.2:${port}/`,
+    url2: `http://127.0.0.2:${relay.address().port}/`,
     fileUrl: 'file://' + join(dir, 'index.html'),
     proc: null,
     output: '',
@@ -119,6 +139,8 @@ export async function startHall(options = {}) {
     },
     readDataFile() { return JSON.parse(readFileSync(dataFile, 'utf8')); },
     async close() {
+      relay.close();
+      for (const sock of relay.sockets) sock.destroy();
       await hall.stop();
       rmSync(dir, { recursive: true, force: true });
     },
