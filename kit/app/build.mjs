@@ -35,8 +35,10 @@ const qr = await bundle({
 });
 const engine = await bundle({ entryPoints: [join(here, 'src', 'engine', 'index.js')], globalName: 'JE' });
 mkdirSync(join(root, 'build', 'app'), { recursive: true });
-// Node tests load exactly this bundle, the one the page carries.
-writeFileSync(join(root, 'build', 'app', 'engine.js'), engine);
+// Node tests load exactly this bundle, the one the page carries. Unchanged bytes are not
+// rewritten, so tests reading it while a build runs never see a half-written file.
+const enginePath = join(root, 'build', 'app', 'engine.js');
+if (!existsSync(enginePath) || readFileSync(enginePath, 'utf8') !== engine) writeFileSync(enginePath, engine);
 
 const app = await bundle({ entryPoints: [join(here, 'src', 'main.js')] });
 const sportLine = edition === 'none' ? '' : `window.__SPORT=${JSON.stringify(edition)};`;
