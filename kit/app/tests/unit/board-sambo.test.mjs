@@ -39,6 +39,8 @@ test('sambo pain hold stops the clock at 60 s and settles a running hold-down', 
   assert.deepEqual([b.phase, b.beep, b.bell, b.pain.side, b.time.running], ['paused', 1, 0, null, false]);
   assert.equal(b.time.remain, 240000 - 70000, 'the clock stops when the pain hold reached 60 s');
   assert.deepEqual(b.log.at(-1), { e: 'pain-end' });
+  const again = play(b, [[80, 'hajime'], [81, 'pain', 'b'], [141.1, 'tick']]);
+  assert.deepEqual([again.phase, again.beep, again.bell], ['paused', 2, 0], 'each pain hold at its limit beeps once');
 
   // A hold-down under way is scored by its time up to the stop, not by the pause that follows.
   for (const [holdFrom, hold, logged] of [[65, [0, 0, 0], 0], [55, [0, 1, 2], 1], [49, [1, 0, 4], 1]]) {
@@ -52,6 +54,9 @@ test('sambo pain hold stops the clock at 60 s and settles a running hold-down', 
   // Stopped by hand before 60 s: no event and the clock runs on.
   const stopped = play(p, [[40, 'painStop']]);
   assert.deepEqual([stopped.phase, stopped.pain.side, stopped.log.length], ['live', null, p.log.length]);
+  // mate ends the pain hold silently too.
+  const mate = play(p, [[40, 'mate']]);
+  assert.deepEqual([mate.phase, mate.pain.side, mate.beep, mate.log.at(-1)], ['paused', null, 0, { e: 'mate' }]);
 });
 
 test('sambo time-up cancels a pain hold and scores a running hold by its time so far', () => {
@@ -60,6 +65,10 @@ test('sambo time-up cancels a pain hold and scores a running hold by its time so
   assert.deepEqual(holdOf(b.score.a), [0, 1, 2], 'a hold of 12 s at time-up');
   assert.deepEqual(events(b, 'pain-cancel'), [{ e: 'pain-cancel', side: 'b' }]);
   assert.equal(events(b, 'osae')[0].ms, 12000);
+  // A pain hold stopped by hand after the clock ran out, before the loop noticed: time-up follows.
+  const late = play(board('sambo', { time: 60 }), [[0, 'hajime'], [5, 'add', 'a', 'p1', 1], [45, 'pain', 'b'],
+    [60.05, 'painStop']]);
+  assert.deepEqual([late.phase, late.winner, late.winType, late.time.remain], ['end', 'a', 'points', 0]);
 });
 
 test('sambo activity is credited once; only its holder can lose it, which allows it again', () => {
@@ -92,6 +101,10 @@ test('sambo automatic ends: clean win, submission, fourth penalty, both fourth, 
   }
   const snyat = play(live(), [1, 2, 3, 4].map((i) => [i, 'add', 'b', 'w', 1]));
   assert.equal(JE.winLabel(snyat.winType, 'sambo'), 'Снятие врачом');
+  // A removal that opens a lead of 8 is a correction, not an end.
+  const removal = play(live(), [[1, 'add', 'b', 'p1', 1], [2, 'add', 'a', 'p4', 1], [3, 'add', 'a', 'p2', 1],
+    [4, 'add', 'a', 'p1', 1], [5, 'add', 'a', 'p1', 1], [6, 'add', 'b', 'p1', -1]]);
+  assert.deepEqual([removal.phase, JE.samboPts(removal, 'a') - JE.samboPts(removal, 'b')], ['live', 8]);
   const both = B.add(withScore(live(), { w: 3 }, { w: 4 }), 'a', 'w', 1, at(9));
   assert.deepEqual([both.phase, both.winner], ['decision', null]);
   // Hold-down counters move only through timed holds.
@@ -103,14 +116,19 @@ test('sambo automatic ends: clean win, submission, fourth penalty, both fourth, 
 test('sambo verdict at time-up, rule by rule', () => {
   // Each row: scores added during the match (in order, [side, kind, delta]); winner and type at time-up.
   const rows = [
+    // Each row is built so that the rules after the deciding one would pick the other side (or none).
     ['more points', [['a', 'p2', 1], ['b', 'p1', 1]], 'a', 'points'],
-    ['more technical points (penalty points level it)', [['a', 'p2', 1], ['b', 'p1', 1], ['a', 'w', 1], ['a', 'w', 1]],
-      'a', 'points'],
+    ['more points from penalties, fewer technical points',
+      [['a', 'p2', 1], ['b', 'p1', 1], ['a', 'w', 1], ['a', 'w', 1], ['a', 'w', 1]], 'b', 'points'],
+    ['more technical points (penalty points level it), fewer 2 point actions',
+      [['a', 'p1', 1], ['a', 'p1', 1], ['a', 'p1', 1], ['b', 'p2', 1], ['a', 'w', 1], ['a', 'w', 1]], 'a', 'points'],
     ['more 4 point actions', [['b', 'p2', 1], ['b', 'p2', 1], ['a', 'p4', 1]], 'a', 'points'],
-    ['more 2 point actions', [['b', 'p1', 1], ['b', 'p1', 1], ['a', 'p2', 1]], 'a', 'points'],
+    ['more 2 point actions, not the last scorer', [['a', 'p2', 1], ['b', 'p1', 1], ['b', 'p1', 1]], 'a', 'points'],
     ['the last scorer', [['a', 'p2', 1], ['b', 'p2', 1]], 'b', 'points'],
     ['the last scorer, a removed score undone', [['a', 'p2', 1], ['b', 'p2', 1], ['a', 'p1', 1], ['a', 'p1', -1]],
       'b', 'points'],
+    ['the last scorer, a removal takes back the latest score of its own kind',
+      [['a', 'p1', 1], ['b', 'p2', 1], ['a', 'p2', 1], ['a', 'p1', -1]], 'a', 'points'],
     ['fewer penalties', [['a', 'w', 1]], 'b', 'warn'],
     ['equal penalties: not the last penalised', [['a', 'w', 1], ['b', 'w', 1]], 'a', 'warn'],
     ['equal penalties, a removal undone', [['b', 'w', 1], ['a', 'w', 1], ['b', 'w', 1], ['b', 'w', -1]], 'b', 'warn'],
@@ -129,6 +147,11 @@ test('sambo verdict at time-up, rule by rule', () => {
     [0, 'hajime'], [1, 'add', 'a', 'p2', 1], [5, 'osae', 'b'], [16, 'toketa'], [60.1, 'tick'],
   ]);
   assert.deepEqual([hold.winner, hold.winType], ['b', 'points']);
+  // A 4-point hold-down counts as a 4-point action.
+  const hold4 = play(board('sambo', { time: 60 }), [
+    [0, 'hajime'], [1, 'osae', 'a'], [21.1, 'tick'], [30, 'add', 'b', 'p2', 1], [31, 'add', 'b', 'p2', 1], [60.1, 'tick'],
+  ]);
+  assert.deepEqual([hold4.winner, hold4.winType, hold4.score.a.h4], ['a', 'points', 1]);
   // leadSide follows the same verdict while the match runs.
   const lead = play(board('sambo'), [[0, 'hajime'], [1, 'add', 'a', 'p2', 1], [2, 'add', 'b', 'p2', 1]]);
   assert.equal(JE.leadSide(lead), 'b');
