@@ -34,6 +34,7 @@ test('judo automatic ends: ippon, awasete, shido and hansoku-make, both disquali
   const rows = [
     ['ippon', [['b', 'i']], 'b', 'ippon'],
     ['two waza-ari', [['a', 'w'], ['a', 'w']], 'a', 'awasete'],
+    ['two waza-ari, blue', [['b', 'w'], ['b', 'w']], 'b', 'awasete'],
     ['third shido', [['a', 's'], ['a', 's'], ['a', 's']], 'b', 'hansoku'],
     ['hansoku-make', [['b', 'h']], 'a', 'hansoku'],
     ['one waza-ari each goes on', [['a', 'w'], ['b', 'w']], null, null],
@@ -95,10 +96,15 @@ test('judo golden score: first lead wins, a 5 s hold gives yuko, the limit sends
 
   const shido = play(gs, [[72, 'add', 'a', 's', 1]]);
   assert.equal(shido.phase, 'live', 'a shido is no lead');
+  const undone = play(board('judo', { time: 60, gs: 60 }), [[0, 'hajime'], [1, 'add', 'a', 'y', 1],
+    [2, 'add', 'b', 'y', 1], [60.2, 'tick'], [70, 'hajime'], [72, 'add', 'b', 'y', -1]]);
+  assert.deepEqual([undone.phase, undone.gs, JE.leadSide(undone)], ['live', true, 'a'],
+    'a removal never decides golden score');
   const waza = play(gs, [[72, 'add', 'a', 'w', 1]]);
   assert.deepEqual([waza.phase, waza.winner, waza.winType], ['end', 'a', 'waza']);
 
   assert.equal(B.tick(gs, at(129.9)), null);
+  assert.equal(B.tick(gs, at(130)).phase, 'decision', 'the limit itself is reached');
   const limit = B.tick(gs, at(130.1));
   assert.deepEqual([limit.phase, limit.bell, limit.time.gsMs, limit.time.running], ['decision', 2, 60000, false]);
 

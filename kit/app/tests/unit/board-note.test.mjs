@@ -21,6 +21,9 @@ test("judge's note marks per sport, with removals taking back their own mark", (
       [0, 'hajime'], [5, 'add', 'a', 'p', 1], [10, 'add', 'b', 'w', 1], [11, 'add', 'b', 'w', 1],
       [12, 'add', 'b', 'w', 1], [13, 'add', 'b', 'w', 1], [14, 'add', 'a', 'p', 1], [15, 'add', 'a', 'p', -1],
     ], [[5000, '1'], [11000, '[1]'], [12000, '[2]']], [[10000, 'О']]],
+    ['sambo, removed by the fourth penalty', board('sambo'), [
+      [0, 'hajime'], [5, 'add', 'b', 'w', 1], [10, 'add', 'b', 'w', 1], [15, 'add', 'b', 'w', 1], [20, 'add', 'b', 'w', 1],
+    ], [[10000, '[1]'], [15000, '[2]']], [[5000, 'О'], [20000, 'С']]],
   ];
   for (const [name, start, script, a, b] of cases) {
     const end = playStored(start, [...script, [150, 'finishManual', 'a', 'hantei']]);

@@ -89,6 +89,7 @@ test('operations out of phase return the very board they were given', () => {
     ['pain in judo', play(board('judo'), [[0, 'hajime']]), (b) => B.pain(b, 'a', at(9))],
     ['pain in games', games, (b) => B.pain(b, 'a', at(9))],
     ['pain twice', play(live, [[1, 'pain', 'a']]), (b) => B.pain(b, 'b', at(9))],
+    ['pain paused', paused, (b) => B.pain(b, 'a', at(9))],
     ['painStop without pain', live, (b) => B.painStop(b, at(9))],
     ['add after the end', ended, (b) => B.add(b, 'b', 'p4', 1, at(9))],
     ['add unknown kind', live, (b) => B.add(b, 'a', 'i', 1, at(9))],
@@ -234,6 +235,8 @@ test('result record and a result entered by hand', () => {
   const fusen = play(board('sambo'), [[0, 'finishManual', 'a', 'fusen']]);
   assert.deepEqual([B.result(fusen, at(1)).sec, B.result(fusen, at(1)).gs, B.result(fusen, at(1)).type], [0, false, 'fusen']);
   assert.equal(B.result(board('sambo'), at(1)), null, 'no winner, no result');
+  const clean = play(board('sambo'), [[0, 'hajime'], [50.6, 'add', 'a', 'tv', 1]]);
+  assert.deepEqual([B.result(clean, at(99)).sec, B.result(clean, at(99)).type], [51, 'chist'], 'whole seconds, rounded');
   const res = B.result(fusen, at(1));
   res.a.p4 = 9;
   assert.equal(fusen.score.a.p4, 0, 'the record holds its own counters');
