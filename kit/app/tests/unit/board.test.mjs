@@ -101,6 +101,7 @@ test('operations out of phase return the very board they were given', () => {
     ['adjust by nothing', paused, (b) => B.adjust(b, 0)],
     ['toggle after the end', ended, (b) => B.toggle(b, at(9))],
     ['noShowStart live', live, (b) => B.noShowStart(b, 'a', at(9))],
+    ['noShowStart running', play(ready, [[1, 'noShowStart', 'a']]), (b) => B.noShowStart(b, 'a', at(9))],
     ['noShowStop not running', ready, (b) => B.noShowStop(b, 'a', at(9))],
     ['noShowReset without timer', ready, (b) => B.noShowReset(b, 'a')],
     ['medStart ready', ready, (b) => B.medStart(b, 'a', at(9))],
@@ -212,6 +213,8 @@ test('stamp: next seq, match time on new events, endAt from the first end', () =
   assert.deepEqual([later.seq, later.endAt], [4, at(20)], 'endAt stays from the first end');
   const reopened = B.stamp(later, { ...JE.clone(later), phase: 'paused' }, at(50));
   assert.equal('endAt' in reopened, false);
+  const otherMatch = B.stamp(later, { ...JE.clone(later), matchId: 'm8', endAt: undefined }, at(60));
+  assert.equal(otherMatch.endAt, at(60), 'another match ended on the mat has its own end time');
 });
 
 test('undo back over a mate restarts the clock from the time shown and does not count the pause', () => {
@@ -221,6 +224,12 @@ test('undo back over a mate restarts the clock from the time shown and does not 
   assert.deepEqual([back.phase, back.time.running, back.time.since, back.time.remain], ['live', true, at(40), 107000]);
   assert.equal(JE.osaeMs(back, at(40)), 3000, 'the hold goes on from where it stood');
   assert.equal(back.score.a.y, 0);
+  const pain = play(board('sambo'), [[0, 'hajime'], [10, 'pain', 'b']]);
+  const painBack = B.undoTo(pain, play(pain, [[30, 'mate']]), at(50));
+  assert.deepEqual([JE.painMs(painBack, at(50)), painBack.time.remain], [20000, 90000], 'a pain hold goes on too');
+  // Undo over the start of golden score gives the earlier board back as it was.
+  const regular = play(board('judo', { time: 60 }), [[0, 'hajime']]);
+  assert.equal(B.undoTo(regular, play(regular, [[60.1, 'tick']]), at(70)), regular);
   const plain = play(board('judo'), [[0, 'hajime'], [5, 'add', 'a', 'y', 1]]);
   assert.equal(B.undoTo(plain, play(plain, [[7, 'add', 'b', 'y', 1]]), at(9)), plain, 'clock still running');
 });
