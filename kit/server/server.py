@@ -163,9 +163,12 @@ def key_bytes(doc_id):
     return json.dumps(doc_id, ensure_ascii=False).encode('utf-8')
 
 
-def change_bytes(col, doc_id, vbytes):
-    return b''.join((b'{"col": "', col.encode('ascii'), b'", "id": ', key_bytes(doc_id),
-                     b', "val": ', vbytes, b'}'))
+def prepare(col, doc_id, vbytes):
+    """The two byte forms of a write: the store's member (id and document)
+    and the change-list entry.  Built before taking the lock."""
+    kb = key_bytes(doc_id)
+    return (kb + b': ' + vbytes,
+            b''.join((b'{"col": "', col.encode('ascii'), b'", "id": ', kb, b', "val": ', vbytes, b'}')))
 
 
 def store_pieces(maps):
@@ -174,9 +177,10 @@ def store_pieces(maps):
     for n, col in enumerate(COLS):
         yield (b', "' if n else b'"') + col.encode('ascii') + b'": {'
         first = True
-        for doc_id, vbytes in maps[col].items():
-            yield (b'' if first else b', ') + key_bytes(doc_id) + b': '
-            yield vbytes
+        for member in maps[col].values():
+            if not first:
+                yield b', '
+            yield member
             first = False
         yield b'}'
     yield b'}'
@@ -210,7 +214,7 @@ class Store:
     def __init__(self):
         self.cond = threading.Condition()
         self.data = {c: {} for c in COLS}   # id -> parsed document
-        self.text = {c: {} for c in COLS}   # id -> the document's JSON bytes
+        self.text = {c: {} for c in COLS}   # id -> b'"id": ' + the document's JSON bytes
         self.rev = 0
         # Revisions in the log are consecutive: entry i has revision rev - len + 1 + i.
         self.log = collections.deque(maxlen=LOG_KEEP)   # change bytes, oldest first
@@ -232,11 +236,6 @@ class Store:
     def get(self, col, doc_id):
         with self.cond:
             return self.data[col].get(doc_id)
-
-    def snapshot(self):
-        """Shallow copies of the byte maps; serialise them outside the lock."""
-        with self.cond:
-            return self.rev, {c: dict(self.text[c]) for c in COLS}
 
     # -- loading ------------------------------------------------------------
 
@@ -297,7 +296,7 @@ class Store:
                 except ValueError:
                     continue
                 self.data[col][doc_id] = doc
-                self.text[col][doc_id] = vbytes
+                self.text[col][doc_id] = prepare(col, doc_id, vbytes)[0]
         self.rev = 0
         self.log.clear()
 
@@ -320,15 +319,18 @@ class Store:
         Returns (rev, denied)."""
         denied = []
         archived = []
+        ready = [(col, doc_id, value, vbytes) + prepare(col, doc_id, vbytes)
+                 for col, doc_id, value, vbytes in items]
         with self.cond:
             applied = False
-            for col, doc_id, value, vbytes in items:
+            for col, doc_id, value, vbytes, member, entry in ready:
                 if not allowed(self, col, doc_id, value, device, local):
                     denied.append(col + '/' + doc_id)
                     continue
                 if col == 'meta' and doc_id == 'settings':
                     value, vbytes = self.settings_write(value, vbytes)
-                self.put(col, doc_id, value, vbytes)
+                    member, entry = prepare(col, doc_id, vbytes)
+                self.put(col, doc_id, value, member, entry)
                 applied = True
                 if col == 'archive':
                     archived.append((doc_id, value))
@@ -340,17 +342,16 @@ class Store:
             arch_write(doc_id, value)
         return rev, denied
 
-    def put(self, col, doc_id, value, vbytes):
-        """Stores or deletes one document and logs it; hold cond."""
+    def put(self, col, doc_id, value, member, entry):
+        """Stores or deletes one document and logs it (forms from prepare()); hold cond."""
         if value is None:
             self.data[col].pop(doc_id, None)
             self.text[col].pop(doc_id, None)
-            vbytes = b'null'
         else:
             self.data[col][doc_id] = value
-            self.text[col][doc_id] = vbytes
+            self.text[col][doc_id] = member
         self.rev += 1
-        self.log.append(change_bytes(col, doc_id, vbytes))
+        self.log.append(entry)
 
     def settings_write(self, value, vbytes):
         """A new digest string in `adminPin` replaces the PIN; true or absence
@@ -380,7 +381,7 @@ class Store:
                 return False
             value = dict(self.settings())
             value['adminId'] = device
-            self.put('meta', 'settings', value, encode(value))
+            self.put('meta', 'settings', value, *prepare('meta', 'settings', encode(value)))
             self.dirty = True
             self.cond.notify_all()
             return True
