@@ -20,7 +20,7 @@ const outDir = join(root, opt('out', 'build/kit'));
 async function bundle(options) {
   const r = await build({
     bundle: true, write: false, format: 'iife', target: 'es2020', charset: 'utf8',
-    legalComments: 'none', logLevel: 'error', ...options,
+    legalComments: 'none', logLevel: 'error', minifyWhitespace: true, minifySyntax: true, ...options,
   });
   return r.outputFiles[0].text;
 }
