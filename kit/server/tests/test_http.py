@@ -92,11 +92,20 @@ def test_console_text_and_default_data_file(make_hall):
     assert ('История соревнований — в папке arhiv/sorevnovaniya, видео схваток — '
             'в arhiv/video (хранится 7 дней).') in lines
     assert lines[-1] == 'Чтобы остановить сервер, закройте окно или нажмите Ctrl+C.'
-    addrs = h.get('/api/ping').json()['addrs']
+    ping = h.get('/api/ping').json()
+    addrs = ping['addrs']
     if addrs:
         assert 'На пультах, табло и телевизорах в этой же сети Wi-Fi откройте:' in lines
         assert ['    http://%s:%d' % (a, h.port) for a in addrs] == \
             [l for l in lines if l.startswith('    http://')]
+        secure = ['', 'Пульты ковров с видеозаписью открывайте по защищённому адресу (QR-код в программе):']
+        secure += ['    https://%s:%d' % (a, h.sport) for a in addrs]
+        secure += ['  При первом открытии браузер предупредит о сертификате: «Дополнительно» → «Перейти».']
+        at = lines.index('    http://%s:%d' % (addrs[-1], h.port)) + 1
+        if ping['sport'] == h.sport:
+            assert lines[at:at + len(secure)] == secure
+        else:
+            assert not [l for l in lines if 'https://' in l]
     else:
         assert ('Компьютер не подключён к сети. Подключите его к Wi-Fi или роутеру зала '
                 'и перезапустите.') in lines
