@@ -430,24 +430,27 @@ class Store:
                 if self.keys_dirty:
                     keys = {'pin': self.pin, 'devices': dict(self.devkeys)}
                     self.keys_dirty = False
+        error = None
         if keys is not None:
             try:
                 write_atomic(keys_file(), [encode(keys)], 0o600)
             except OSError as e:
+                error = e
                 with self.keys_lock:
                     self.keys_dirty = True
-                say_error('Не удалось сохранить данные:', e)
         if maps is not None:
             try:
                 write_atomic(DATA_FILE, store_pieces(maps))
-                self.save_failing = False
             except OSError as e:
-                # Try again next second even without a new change, but say so once.
+                error = e
                 with self.cond:
                     self.dirty = True
-                if not self.save_failing:
-                    say_error('Не удалось сохранить данные:', e)
-                self.save_failing = True
+        # A failed save is tried again next second even without a new change,
+        # and reported once until a save succeeds.
+        if error is not None and not self.save_failing:
+            say_error('Не удалось сохранить данные:', error)
+        if keys is not None or maps is not None:
+            self.save_failing = error is not None
 
     def saver(self):
         while True:

@@ -188,3 +188,17 @@ def test_damaged_or_foreign_data_file_gives_empty_store(make_hall):
         h.set('meta', 'settings', {'ok': 1})
         assert wait_for(lambda: h.read_data() == b'{"meta": {"settings": {"ok": 1}}, ' + EMPTY, 3)
         h.stop()
+
+
+def test_failed_save_is_reported_once_and_retried(make_hall):
+    h = make_hall(start=False)
+    os.mkdir(h.data)                      # the data file's name is taken by a folder
+    h.start()
+    h.set('athletes', 'a1', {'fio': 'Сохранится позже'})
+    assert wait_for(lambda: 'Не удалось сохранить данные: ' in h.output(), 4)
+    time.sleep(2.5)
+    assert h.output().count('Не удалось сохранить данные:') == 1
+    assert h.get('/api/ping').status == 200 and 'a1' in h.full()['full']['athletes']
+    os.rmdir(h.data)                      # the disk is fine again: no new write is needed
+    assert wait_for(lambda: os.path.isfile(h.data), 4)
+    assert json.loads(h.read_data())['athletes'] == {'a1': {'fio': 'Сохранится позже'}}
