@@ -17,20 +17,41 @@ function newSecret() {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-function kept(key, make, valid) {
+function stored(key, valid) {
   try {
-    const have = localStorage.getItem(key);
-    if (have && valid(have)) return have;
-    const made = make();
-    localStorage.setItem(key, made);
-    return localStorage.getItem(key) === made ? made : make();
+    const v = localStorage.getItem(key);
+    return v && valid(v) ? v : null;
   } catch (e) {
-    return make();
+    return null;
   }
 }
 
-export const deviceId = kept(ID_KEY, newId, (v) => /^[0-9A-Za-z._:@+~-]{1,200}$/.test(v));
-export const deviceKey = kept(SECRET_KEY, newSecret, (v) => /^[0-9a-f]{32,128}$/.test(v));
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+    return localStorage.getItem(key) === value;
+  } catch (e) {
+    return false;
+  }
+}
+
+const validId = (v) => /^[0-9A-Za-z._:@+~-]{1,200}$/.test(v);
+const validSecret = (v) => /^[0-9a-f]{32,128}$/.test(v);
+
+// The server binds an id to its key on first sight, so an id whose key is lost is
+// useless: a missing key means a new id as well.
+function identity() {
+  const key = stored(SECRET_KEY, validSecret);
+  const id = key && stored(ID_KEY, validId);
+  if (key && id) return { id, key };
+  const made = { id: newId(), key: newSecret() };
+  if (store(SECRET_KEY, made.key)) store(ID_KEY, made.id);
+  return made;
+}
+
+const me = identity();
+export const deviceId = me.id;
+export const deviceKey = me.key;
 
 /** Four digits people can read aloud; different devices may share one. */
 export function deviceCode(id) {

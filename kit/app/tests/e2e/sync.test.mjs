@@ -105,5 +105,11 @@ test('every request names the device and carries its secret key', async () => {
     assert.equal(h['x-device'], ids[0]);
     assert.equal(h['x-device-key'], ids[1]);
   }
+  // An id whose key is lost is bound to that key on the server: the browser starts afresh.
+  await a.page.evaluate(() => localStorage.removeItem('tvl-device-key'));
+  await a.page.reload();
+  const now = await a.page.evaluate(() => [localStorage.getItem('tvl-device'), localStorage.getItem('tvl-device-key')]);
+  assert.notEqual(now[0], ids[0]);
+  assert.match(now[1], /^[0-9a-f]{64}$/);
   await closeAll(a);
 });
