@@ -34,6 +34,7 @@ def test_routes_and_reply_form(hall):
         ctype = 'text/html; charset=utf-8' if body is INDEX else 'application/json; charset=utf-8'
         assert r.headers['Content-Type'] == ctype, path
         assert r.headers.get('Access-Control-Allow-Origin') is None
+    assert 'GET' not in hall.output() and 'POST' not in hall.output()   # requests are not logged
 
 
 @pytest.mark.parametrize('method', ['HEAD', 'PUT', 'OPTIONS', 'DELETE'])

@@ -44,10 +44,12 @@ def test_full_store_change_lists_and_the_waiting_poll(hall):
     th.start()
     time.sleep(0.5)
     assert th.is_alive()
-    hall.set('tatami', 't1', None)
+    hall.setm([('tatami', 't1', None), ('tatami', 't2', {'seq': 1})])
     th.join(5)
-    assert got['r'] == {'rev': 8, 'boot': first['boot'],
-                        'ch': [{'col': 'tatami', 'id': 't1', 'val': None}]}
+    # a batch reaches a waiting device whole, in one reply
+    assert got['r'] == {'rev': 9, 'boot': first['boot'],
+                        'ch': [{'col': 'tatami', 'id': 't1', 'val': None},
+                               {'col': 'tatami', 'id': 't2', 'val': {'seq': 1}}]}
     assert 0.4 < got['t'] < 3
 
 
