@@ -24,6 +24,10 @@ export const SERVER = join(ROOT, 'kit', 'server', 'server.py');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Servers still running when the test process ends (a failed test, an interrupt) go with it.
+const running = new Set();
+process.on('exit', () => { for (const p of running) p.kill('SIGKILL'); });
+
 function portFree(port, host = '0.0.0.0') {
   return new Promise((resolve) => {
     const s = createServer();
@@ -100,6 +104,8 @@ export async function startHall(options = {}) {
         cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, PYTHONUNBUFFERED: '1' },
       });
       hall.proc = proc;
+      running.add(proc);
+      proc.once('exit', () => running.delete(proc));
       proc.stdout.on('data', (d) => { hall.output += d; });
       proc.stderr.on('data', (d) => { hall.output += d; });
       await waitFor(async () => {
