@@ -33,3 +33,13 @@ export function html(strings, ...values) {
 
 /** True for values made by html`` or raw(). */
 export const isSafe = (value) => value instanceof Safe;
+
+/**
+ * An address from outside text that is safe in href or src: web, relative, fragment,
+ * blob and image data addresses pass; anything else (javascript:, vbscript:, …) gives "#".
+ */
+export function safeUrl(url) {
+  const u = String(url == null ? '' : url).trim();
+  if (/^(https?:|blob:|data:image\/(png|jpe?g|gif|webp|svg\+xml);|data:video\/(mp4|webm);|#|\/|\.{0,2}\/|\?)/i.test(u)) return u;
+  return /^[^:/?#]*([/?#]|$)/.test(u) && !/^[\w+.-]+:/.test(u) ? u : '#';
+}

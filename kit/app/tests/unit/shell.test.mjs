@@ -1,7 +1,7 @@
 // The escaping template, the route table and the store's pure helpers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { html, raw, esc } from '../../src/html.js';
+import { html, raw, esc, safeUrl } from '../../src/html.js';
 import { parseHash, wantedRole, tabsFor, TABS, hashFor } from '../../src/shell/routes.js';
 import { splitBatches } from '../../src/store/hall.js';
 import { deviceCode } from '../../src/access/device.js';
@@ -14,6 +14,14 @@ test('html escapes every interpolated value and passes nested markup once', () =
   assert.equal(String(list), '<ul><li>&lt;a&gt;</li><li>b&#96;c</li></ul>');
   assert.equal(String(html`${null}${undefined}${false}${0}${raw('<i>ok</i>')}${[['<x>']]}`), '0<i>ok</i>&lt;x&gt;');
   assert.equal(esc('"\'<>&'), '&quot;&#39;&lt;&gt;&amp;');
+});
+
+test('addresses from outside text cannot run script', () => {
+  for (const ok of ['https://x.ru/a?b=1', 'http://192.168.0.2:8082/#tablo-1', '#info', '/media/a1', 'media/a.png',
+    'blob:http://x/1', 'data:image/png;base64,AAAA', 'data:video/mp4;base64,AA']) assert.equal(safeUrl(ok), ok);
+  for (const bad of ['javascript:alert(1)', ' JavaScript:alert(1)', 'vbscript:x', 'data:text/html,<script>', 'file:///etc/passwd']) {
+    assert.equal(safeUrl(bad), '#', bad);
+  }
 });
 
 test('address fragments: screens, mats and the roles they ask for', () => {
