@@ -13,6 +13,7 @@ Python 3.8 or newer, standard library only.
 
 import base64
 import collections
+import gc
 import hashlib
 import hmac
 import json
@@ -1433,6 +1434,10 @@ def main(argv):
     global TLS_ON
     read_command_line(argv)
     STORE.load()
+    # The loaded tournament is long-lived: keep the cycle collector from
+    # walking all of it again and again (it is still freed when replaced).
+    gc.collect()
+    gc.freeze()
     for stream in (sys.stdout, sys.stderr):
         try:
             stream.reconfigure(encoding='utf-8', errors='replace')
