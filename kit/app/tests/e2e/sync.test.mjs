@@ -113,3 +113,22 @@ test('every request names the device and carries its secret key', async () => {
   assert.match(now[1], /^[0-9a-f]{64}$/);
   await closeAll(a);
 });
+
+test('a device that is not the main computer waits for a grant, then sees the tabs of its role', async () => {
+  await hall.write([{ col: 'meta', id: 'settings', val: { name: 'Турнир с доступом', adminId: 'dmaincomputer' } }]);
+  const d = await openDevice(browser, hall.url2);
+  await d.page.waitForFunction(() => document.querySelector('#view .wait .code'));
+  assert.equal(await d.page.locator('#top').innerHTML(), '');
+  const id = await d.page.evaluate(() => localStorage.getItem('tvl-device'));
+  for (const [role, tabs] of [['nagrada', ['Награждение', 'Итоги']], ['full', 16], ['vesy', []]]) {
+    await hall.write([{ col: 'grants', id, val: { role, extra: [], revoked: false, at: 1 } }]);
+    const count = typeof tabs === 'number' ? tabs : tabs.length;
+    await d.page.waitForFunction((n) => document.querySelector('#top .tabs')
+      && document.querySelectorAll('#top .tabs button').length === n, count);
+    const shown = await d.page.locator('#top .tabs button').allTextContents();
+    if (typeof tabs === 'number') assert.equal(shown.length, tabs, role);
+    else assert.deepEqual(shown, tabs, role);
+  }
+  await hall.write([{ col: 'grants', id, val: null }, { col: 'meta', id: 'settings', val: null }]);
+  await closeAll(d);
+});
