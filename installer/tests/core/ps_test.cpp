@@ -75,7 +75,7 @@ TEST(ChooseDir, Answers) {
         EXPECT_EQ(w.f.boxes.size(), 1u);
         EXPECT_EQ(w.f.scripts.size(), c.scripts);
         EXPECT_EQ(w.f.console, "");
-        if (c.scripts)
+        if (c.scripts) {
             EXPECT_EQ(w.f.scripts[0],
                       PROLOGUE +
                           "Add-Type -AssemblyName System.Windows.Forms\n"
@@ -83,5 +83,6 @@ TEST(ChooseDir, Answers) {
                           "$f.Description='Папка для программы «Тавлора»'\n"
                           "$f.ShowNewFolderButton=$true\n"
                           "if($f.ShowDialog() -eq 'OK'){ Write-Output $f.SelectedPath }");
+        }
     }
 }

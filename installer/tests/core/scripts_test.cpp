@@ -59,8 +59,11 @@ TEST(Scripts, WriteBatsLaysDownThreeExactFiles) {
     EXPECT_EQ(w.f.read(dir + "\\udalit.ps1"), UDALIT_PS1);
     // line-end discipline, checked on its own so a slip shows plainly
     for (const std::string& bat : {START_BAT, UDALIT_BAT}) {
-        for (size_t i = 0; i < bat.size(); i++)
-            if (bat[i] == '\n') ASSERT_EQ(bat[i - 1], '\r');
+        for (size_t i = 0; i < bat.size(); i++) {
+            if (bat[i] == '\n') {
+                ASSERT_EQ(bat[i - 1], '\r');
+            }
+        }
         EXPECT_NE(bat.substr(0, 3), "\xEF\xBB\xBF");
     }
     EXPECT_EQ(UDALIT_PS1.find('\r'), std::string::npos);
