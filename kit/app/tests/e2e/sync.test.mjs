@@ -29,10 +29,19 @@ test('a settings change on one device shows on another within a second', async (
   const laps = [];
   for (const name of ['Кубок города', 'Первенство района', 'Турнир памяти']) {
     await a.page.fill('#tf-name', name);
-    const t0 = Date.now();
-    await a.page.click('form[data-submit="saveTurnir"] button.pri');
-    await b.page.waitForFunction((n) => document.querySelector('#top .brand small')?.textContent === n, name, { polling: 10 });
-    laps.push(Date.now() - t0);
+    // Both pages share one clock: stamp the press on a and the render on b.
+    await b.page.evaluate((n) => {
+      window.__seen = null;
+      const mark = () => { if (document.querySelector('#top .brand small')?.textContent === n && !window.__seen) window.__seen = Date.now(); };
+      new MutationObserver(mark).observe(document.getElementById('top'), { childList: true, subtree: true, characterData: true });
+    }, name);
+    const t0 = await a.page.evaluate(() => {
+      const t = Date.now();
+      document.querySelector('form[data-submit="saveTurnir"] button.pri').click();
+      return t;
+    });
+    await b.page.waitForFunction(() => window.__seen);
+    laps.push(await b.page.evaluate(() => window.__seen) - t0);
   }
   console.log(`# settings latency device to device, ms: ${laps.join(', ')}`);
   assert.ok(Math.max(...laps) < 1000, `latency ${laps}`);
