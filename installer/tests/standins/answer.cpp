@@ -1,8 +1,9 @@
 // Answers the installer's message boxes in the wine run, as a user would click them.
-// Usage: answer.exe <log> <answer>...   (answer: ok, cancel, yes, no)
+// Usage: answer.exe <log> <answer>...   (answer: ok, cancel, yes, no, or watch)
 // For each answer it waits for the next dialog captioned "Установка — Тавлора", appends
-// "<caption>\x1f<text>\x1f<buttons>\x1f<icon>\x1e" to the log, clicks the button and
-// waits for the box to close. Gives up (exit 3) when a box does not come within 60 s.
+// "<caption>\x1f<text>\x1f<buttons>\x1f<icon>\x1e" to the log, clicks the button (with
+// "watch" it leaves the answer to the keyboard) and waits for the box to close. Gives up
+// (exit 3) when a box does not come or go within 60 s.
 #include "common.h"
 
 namespace {
@@ -60,8 +61,9 @@ int wmain(int argc, wchar_t** argv) {
         int id = 0;
         for (const auto& b : all)
             if (lstrcmpiW(argv[i], std::wstring(b.name, b.name + strlen(b.name)).c_str()) == 0) id = b.id;
-        PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
-        for (int t = 0; t < 100 && IsWindow(dlg); t++) Sleep(100);
+        if (id) PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dlg, id));
+        for (int t = 0; t < 600 && IsWindow(dlg); t++) Sleep(100);
+        if (IsWindow(dlg)) return 3;
     }
     return 0;
 }

@@ -162,7 +162,8 @@ def test_python_setup_that_leaves_no_python_ends_the_run(wine, setup_exit, insta
 
 def test_full_run(wine):
     no_python()
-    status, console, boxes, rec = wine.install("full", ["ok", "yes", "yes", "yes"])
+    # answered from the keyboard: Enter takes each box's default button (OK, Yes)
+    status, console, boxes, rec = wine.install("full", ["key:Return"] * 4)
     assert status == 0
     assert console == (BANNER + "1. Python\n" + INSTALLING + f"  Python установлен: {PY315}\n"
                        f"2. Программа и сеть зала → {DIR}\n  Файлы записаны.\n"
@@ -196,7 +197,7 @@ def test_second_run_keeps_the_competition_data(wine):
         (folder / name).parent.mkdir(parents=True, exist_ok=True)
         (folder / name).write_bytes(b)
     (folder / "index.html").write_bytes(b"stale page")
-    status, console, boxes, rec = wine.install("update", ["ok", "yes", "no", "no"])
+    status, console, boxes, rec = wine.install("update", ["key:Return", "key:Return", "key:n", "key:n"])
     assert status == 0
     assert console == (BANNER + f"1. Python\n  Уже установлен: {PY315}\n"
                        f"2. Программа и сеть зала → {DIR}\n"

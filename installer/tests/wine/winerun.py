@@ -5,6 +5,7 @@ as an ordinary Windows user would, so a read-only file really refuses writes."""
 import os
 import shutil
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -17,6 +18,7 @@ C = PREFIX / "drive_c"
 HOME = C / "users/root"
 WIN_HOME = "C:\\users\\root"
 ASUSER = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--"]
+CAPTION = "Установка — Тавлора"
 STEP_TIMEOUT = 150  # seconds for one wine command; a hang fails the test instead of CI
 
 
@@ -77,6 +79,27 @@ class Wine:
         cmd = ASUSER + (args if args[0] in ("wineboot",) else ["wine"] + args)
         return subprocess.run(cmd, env=env, timeout=timeout, capture_output=True, **kw)
 
+    def press(self, keys):
+        """Waits for each new message box in turn and presses its key with xdotool."""
+        env = dict(os.environ, DISPLAY=self.display)
+        seen = set()
+        for key in keys:
+            end = time.time() + 60
+            box = None
+            while box is None and time.time() < end:
+                r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", CAPTION], env=env,
+                                   capture_output=True, text=True, timeout=30)
+                fresh = [w for w in r.stdout.split() if w not in seen]
+                if fresh:
+                    box = fresh[0]
+                else:
+                    time.sleep(0.3)
+            if box is None:
+                return
+            seen.add(box)
+            time.sleep(0.7)  # the box takes the focus once it is drawn
+            subprocess.run(["xdotool", "key", key], env=env, timeout=30)
+
     def install(self, name, answers, extra=None, ps_replies=None, display=True):
         """One run of the installer. Returns (status, console text, boxes, record dir);
         each box is (caption, text, buttons)."""
@@ -89,11 +112,19 @@ class Wine:
             env["DISPLAY"] = self.display
         if not display:
             self.end_session()
+        # "key:K" answers press K on the real (virtual) keyboard; the answerer then only reads
+        # the box. Other answers are clicks the answerer makes.
+        keys = [a[4:] for a in answers if a.startswith("key:")]
+        assert not keys or len(keys) == len(answers), "one kind of answer per run"
         answerer = None
         if answers:
             answerer = subprocess.Popen(ASUSER + ["wine", str(TEST / "answer.exe"), winpath(rec / "boxes.log")]
-                                        + answers, env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        + (["watch"] * len(keys) if keys else answers), env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        typist = None
+        if keys:
+            typist = threading.Thread(target=self.press, args=(keys,), daemon=True)
+            typist.start()
         # The console goes to a file: a child the installer leaves running (the hall
         # server's window) inherits it, and a pipe would never reach its end.
         try:
@@ -101,6 +132,8 @@ class Wine:
                 run = subprocess.run(ASUSER + ["wine", str(EXE)], env=env, timeout=STEP_TIMEOUT,
                                      stdout=out, stderr=subprocess.DEVNULL)
         finally:
+            if typist:
+                typist.join(timeout=30)
             if answerer:
                 try:
                     answerer.wait(timeout=30)
