@@ -11,6 +11,10 @@ INST_SRC := $(wildcard installer/src/core/*.cpp) installer/src/win/main.cpp
 INST_HDR := $(wildcard installer/src/core/*.h installer/src/win/*.h)
 INST_CXXFLAGS := -std=c++17 -O2 -municode -static -s -Wall -Iinstaller/src/core -Iinstaller/src/win
 INST_LIBS := -luser32 -lkernel32
+# The contact telephone at the end of the banner's developer line: DEV_PHONE="+7 ..."
+ifneq ($(DEV_PHONE),)
+INST_CXXFLAGS += -DTVL_DEV_PHONE='"$(DEV_PHONE)"'
+endif
 INST_ICON := build/app.ico
 STANDIN_FLAGS := -std=c++17 -O2 -municode -static -s
 

@@ -272,3 +272,16 @@ TEST(Run, ReadOnlyKitFileStopsTheWritingInOrder) {
                               "start.bat", "start.command", "app.ico", "udalit.bat"})
         EXPECT_FALSE(f.has(DIR + "\\" + after)) << after;
 }
+
+TEST(Run, WithoutAHomeFolderTheDefaultIsRelative) {
+    World w;
+    auto& f = w.f;
+    f.envs.erase("USERPROFILE");
+    f.python(PY313);
+    EXPECT_EQ(w.run({1, 6, 7, 7}), 0);
+    EXPECT_EQ(f.boxes[1].text,
+              "Программа будет установлена в папку:\n\nTavlora-Kit\n\nТам же хранятся данные соревнований."
+              "\n\nДа — установить сюда.\nНет — выбрать другую папку.");
+    EXPECT_NE(f.console.find("2. Программа и сеть зала → Tavlora-Kit\n  Файлы записаны.\n"), std::string::npos);
+    EXPECT_TRUE(f.has("Tavlora-Kit\\server.py"));  // under the current folder
+}
