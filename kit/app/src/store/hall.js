@@ -52,8 +52,6 @@ export function hallAdapter(info, toast) {
   let failures = 0;
   let batchRoute = true;
 
-  for (const [k, v] of Object.entries(loadKept())) pending.set(k, v);
-
   function setFail(v) {
     if (a.fail === v) return;
     a.fail = v;
@@ -121,6 +119,11 @@ export function hallAdapter(info, toast) {
         if (r.boot) boot = String(r.boot);
         let changed = false;
         if (r.full) {
+          if (!ready) {
+            // Writes an earlier page load left unsent. Read now, not at start: another
+            // tab may have sent some of them (and forgotten them) or kept newer values.
+            for (const [k, v] of Object.entries(loadKept())) if (!pending.has(k)) pending.set(k, v);
+          }
           takeFull(r.full);
           changed = true;
           if (!ready) { ready = true; if (pending.size) flush(); }

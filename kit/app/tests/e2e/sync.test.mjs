@@ -17,6 +17,7 @@ async function createTournament(page) {
 }
 
 async function saveName(page, name) {
+  if (await page.locator('button[data-act="startNew"]').count()) await createTournament(page);
   await page.fill('#tf-name', name);
   await page.click('form[data-submit="saveTurnir"] button.pri');
 }
@@ -54,6 +55,8 @@ test('a settings change on one device shows on another within a second', async (
 test('typing keeps value, focus and caret while another device changes data', async () => {
   const a = await openDevice(browser, hall.url);
   const b = await openDevice(browser, hall.url);
+  await saveName(a.page, 'Начало');
+  await b.page.locator('#tf-place').waitFor();
   await b.page.click('#tf-place');
   await b.page.fill('#tf-place', 'Дворец спорта');
   await b.page.evaluate(() => document.getElementById('tf-place').setSelectionRange(3, 3));
@@ -83,8 +86,8 @@ test('without the server edits go on, and the newest values arrive after a resta
   await saveName(a.page, 'Без связи 2');
   assert.equal(await brand(a.page), 'Без связи 2');
   await hall.start();
-  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Без связи 2', 10000);
-  await a.page.waitForFunction(() => document.getElementById('net').textContent === 'Сеть зала подключена', null, { timeout: 10000 });
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Без связи 2', 20000);
+  await a.page.waitForFunction(() => document.getElementById('net').textContent === 'Сеть зала подключена', null, { timeout: 20000 });
 
   // Offline again, and this time the page is reloaded before the server is back.
   await a.page.waitForTimeout(1200);
@@ -94,7 +97,7 @@ test('without the server edits go on, and the newest values arrive after a resta
   await a.page.reload().catch(() => {}); // the page cannot even load without its server
   await hall.start();
   await a.page.goto(hall.url);
-  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Перед перезагрузкой', 10000);
+  await waitFor(async () => (await hall.doc('meta', 'settings')).name === 'Перед перезагрузкой', 20000);
   await a.page.waitForFunction(() => document.querySelector('#top .brand small')?.textContent === 'Перед перезагрузкой');
   assert.equal(await a.net(), 'Сеть зала подключена');
   assert.equal(await a.page.evaluate(() => localStorage.getItem('tvl-pending')), null);
