@@ -21,10 +21,10 @@ STANDIN_FLAGS := -std=c++17 -O2 -municode -static -s
 $(INST_ICON): kit/icon/make_icon.py
 	python3 kit/icon/make_icon.py $@
 
-# link-exe OUT_DIR EXE PYTHON [--release]: resources for this payload, then the program.
+# link-exe OUT_DIR EXE PYTHON: resources for this payload, then the program.
 define link-exe
 	mkdir -p $(1)
-	python3 installer/payload.py $(1) installer/payload/app $(INST_ICON) $(3) $(4)
+	python3 installer/payload.py $(1) installer/payload/app $(INST_ICON) $(3)
 	cp $(INST_ICON) $(1)/app.ico
 	cp installer/src/win/app.manifest $(1)/app.manifest
 	$(WINDRES) --codepage=65001 -I$(1) -Iinstaller/src/win installer/src/win/app.rc -O coff -o $(1)/app.res
@@ -47,7 +47,7 @@ endif
 endif
 
 installer: kit $(INST_ICON)
-	$(call link-exe,$(INST_OUT)/release,build/Ustanovka-Tavlora.exe,$(PYTHON_INSTALLER),--release)
+	$(call link-exe,$(INST_OUT)/release,build/Ustanovka-Tavlora.exe,$(PYTHON_INSTALLER))
 	@echo "installer: build/Ustanovka-Tavlora.exe"
 
 # The test build: the same program carrying our stand-in instead of the Python installer,

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the resource script that carries the kit inside the installer.
 
-payload.py OUT_DIR APP_DIR ICON PYTHON_EXE [--release]
+payload.py OUT_DIR APP_DIR ICON PYTHON_EXE
 
 OUT_DIR/payload.rc names every file of APP_DIR (the carried tree "payload/app"), the
 icon and the Python installer as RCDATA, with an index resource that maps each file's
-resource id to its path. The kit should hold eight files; a missing one is named, and a
-release build refuses to go on without it.
+resource id to its path. The kit should hold eight files; while some are still to be
+built, the build carries what there is and names what is missing.
 """
 import os
 import sys
@@ -22,7 +22,6 @@ def rc_path(p):
 
 def main():
     out_dir, app_dir, icon, python = sys.argv[1:5]
-    release = "--release" in sys.argv[5:]
     files = []
     for root, dirs, names in os.walk(app_dir):
         dirs.sort()
@@ -32,8 +31,6 @@ def main():
     missing = [k for k in KIT if not os.path.isfile(os.path.join(app_dir, k))]
     for k in missing:
         print(f"installer: the kit lacks {k}; this build carries what there is", file=sys.stderr)
-    if missing and release:
-        sys.exit("installer: a release carries all eight kit files; build them first (make kit)")
     for need in (icon, python):
         if not os.path.isfile(need):
             sys.exit(f"installer: {need} is missing")

@@ -73,6 +73,7 @@ public:
 
     std::optional<std::string> env(const std::string& name) override {
         const std::wstring key = w(name);
+        SetLastError(0);
         DWORD len = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
         if (len == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
