@@ -144,3 +144,30 @@ test('a device that is not the main computer waits for a grant, then sees the ta
   await hall.write([{ col: 'grants', id, val: null }, { col: 'meta', id: 'settings', val: null }]);
   await closeAll(d);
 });
+
+test('a screen is rebuilt only when something it shows can have changed', async () => {
+  const views = async (d) => d.page.evaluate(() => window.__views);
+  const watch = (d) => d.page.evaluate(() => {
+    window.__views = 0;
+    new MutationObserver(() => { window.__views++; }).observe(document.getElementById('view'), { childList: true });
+  });
+  const about = await openDevice(browser, hall.url + '#about');
+  const info = await openDevice(browser, hall.url + '#info');
+  await hall.write([{ col: 'tatami', id: 't1', val: { matchId: 'm1', seq: 1, phase: 'run' } }]);
+  await about.page.waitForTimeout(500);
+  await watch(about);
+  await watch(info);
+  for (let seq = 2; seq <= 4; seq++) {
+    await hall.write([{ col: 'tatami', id: 't1', val: { matchId: 'm1', seq, phase: 'run' } }]);
+    await about.page.waitForTimeout(150);
+  }
+  // A running match changes nothing the secretary's screens show; the information board follows every change.
+  await info.page.waitForFunction(() => window.__views >= 3);
+  assert.equal(await views(about), 0);
+  await hall.write([{ col: 'tatami', id: 't1', val: { matchId: 'm1', seq: 5, phase: 'end' } }]);
+  await about.page.waitForFunction(() => window.__views === 1);
+  await about.page.waitForTimeout(300);
+  assert.equal(await views(about), 1);
+  await hall.write([{ col: 'tatami', id: 't1', val: null }]);
+  await closeAll(about, info);
+});
