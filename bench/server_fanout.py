@@ -113,6 +113,7 @@ class Plain(BaseHTTPRequestHandler):
 
 
 def run_plain(port):
+    ThreadingHTTPServer.request_queue_size = 128     # the same accept queue as the hall server
     srv = ThreadingHTTPServer(('0.0.0.0', port), Plain)
     srv.daemon_threads = True
     srv.serve_forever()

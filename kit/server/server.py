@@ -1344,6 +1344,9 @@ class Server(ThreadingHTTPServer):
 
     daemon_threads = True
     allow_reuse_address = os.name != 'nt'
+    # Every device of the hall reconnects at once after a restart or a Wi-Fi
+    # drop; a short accept queue would turn that into seconds of SYN retries.
+    request_queue_size = 128
 
     def server_bind(self):
         if os.name == 'nt' and hasattr(socket, 'SO_EXCLUSIVEADDRUSE'):
