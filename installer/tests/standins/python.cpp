@@ -21,6 +21,10 @@ int wmain(int argc, wchar_t** argv) {
 
     if (argc > 1 && lstrcmpW(argv[1], L"/passive") == 0) {
         if (!rec.empty()) writeAll(rec + L"\\setup.args", utf8(args) + "\n", true);
+        STARTUPINFOW si;
+        GetStartupInfoW(&si);
+        const bool hidden = (si.dwFlags & STARTF_USESHOWWINDOW) && si.wShowWindow == SW_HIDE;
+        if (!rec.empty()) writeAll(rec + L"\\setup.start", hidden ? "hidden" : "shown");
         if (envw(L"TVL_SETUP_INSTALL") != L"0") {
             std::wstring dir = envw(L"LOCALAPPDATA") + L"\\Programs";
             CreateDirectoryW(dir.c_str(), nullptr);

@@ -172,12 +172,14 @@ def test_full_run(wine):
     assert boxes == [(CAPTION, CONFIRM, "ok,cancel"), (CAPTION, folder_text(DIR), "yes,no"),
                      (CAPTION, FIREWALL, "yes,no"), (CAPTION, FINAL, "yes,no")]
     assert (rec / "setup.args").read_text() == SETUP_ARGS
+    assert (rec / "setup.start").read_text() == "shown"  # its own progress window shows
     assert not (TEMP / "python-3.15.2-amd64.exe").exists()
     assert sorted(p.name for p in host(DIR).iterdir()) == sorted(
         set(kit_names()) | {"app.ico", "arhiv", "udalit.bat", "udalit.ps1"})
     assert_installed(DIR, PY315)
     assert_ps_call(rec, 1, shortcuts_script(DIR))
     assert_ps_call(rec, 2, firewall_script(DIR))
+    assert [(rec / f"ps-{n}.start").read_text() for n in (1, 2)] == ["hidden", "hidden"]
     assert not list(TEMP.glob("tavlora-setup-*"))
     # "Yes" in the final dialog started start.bat, which ran the server with the found Python
     assert wait_for(rec / "server.txt")
@@ -212,22 +214,28 @@ def test_second_run_keeps_the_competition_data(wine):
     assert not (rec / "server.txt").exists()
 
 
-def test_browsed_folder_and_a_python_setup_asking_for_restart(wine):
+def test_browsed_folder_and_failures_that_are_only_notes(wine):
     no_python()
     chosen = "C:\\Турнир 'Весна'"
     d = chosen + "\\Tavlora-Kit"
     status, console, boxes, rec = wine.install(
-        "browsed", ["ok", "no", "no", "no"], extra={"TVL_SETUP_EXIT": "3010"},
-        ps_replies={1: (0, chosen + "\r\n")})
+        "browsed", ["ok", "no", "yes", "no"], extra={"TVL_SETUP_EXIT": "3010"},
+        ps_replies={1: (0, chosen + "\r\n"),
+                    2: (1, "stderr:New-Object : ошибка COM\r\n"),
+                    3: (1, "Операция отменена пользователем.")})
     assert status == 0
     assert console == (BANNER + "1. Python\n" + INSTALLING +
                        "  Установщик Python завершился с сообщением: exit status 3010\n"
                        f"  Python установлен: {PY315}\n2. Программа и сеть зала → {d}\n  Файлы записаны.\n"
-                       "3. Ярлыки на рабочем столе и в меню «Пуск»\n4. Брандмауэр Windows\n" + SKIPPED +
-                       "\nГотово.\n")
+                       "3. Ярлыки на рабочем столе и в меню «Пуск»\n"
+                       "  Ярлыки создать не удалось: exit status 1 New-Object : ошибка COM\n"
+                       "4. Брандмауэр Windows\n"
+                       "  Брандмауэр не настроен (отказ в правах администратора). Позже запустите "
+                       "razreshit-v-brandmauere.bat из папки программы.\n\nГотово.\n")
     assert [b[1] for b in boxes] == [CONFIRM, folder_text(DIR), FIREWALL, FINAL]
     assert (rec / "ps-1.ps1").read_bytes().decode().startswith(PROLOGUE + "Add-Type -AssemblyName")
     assert_ps_call(rec, 2, shortcuts_script(d))
+    assert_ps_call(rec, 3, firewall_script(d.replace("'", "''")))
     assert_installed(d, PY315)
 
 
