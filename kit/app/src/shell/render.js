@@ -73,6 +73,8 @@ function header() {
 <span id="net" class="net ${cls}">${text}</span>`;
 }
 
+const LOADING = html`<p style="padding:24px">Загружаем программу…</p>`;
+
 function notice(route) {
   return html`<div class="card"><h2>${tabLabel(route)}</h2><p class="mute">Этот раздел появится в следующей версии программы.</p></div>`;
 }
@@ -122,8 +124,10 @@ export function render() {
     root.dataset.games = sport === 'games' ? '1' : '';
     const full = FULL_SCREEN.has(route);
     document.body.classList.toggle('full', full);
+    // Until a shared store has sent the tournament, an empty screen would offer to
+    // create a new one over it; show the loading text instead.
     const fn = screens.get(route);
-    const body = fn ? fn(S, view) : notice(route);
+    const body = !store.ready ? LOADING : fn ? fn(S, view) : notice(route);
     const vid = document.getElementById('vidbox');
     if (vid && v.contains(vid)) document.body.appendChild(vid);
     top.innerHTML = full ? '' : String(header());

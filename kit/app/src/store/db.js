@@ -7,7 +7,7 @@ import { staleBoard } from './hall.js';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function dbAdapter(db, readonly, toast) {
-  const a = { mode: 'db', fail: false, readonly: !!readonly, info: null, set: (c, i, d) => write(c, i, d), del: (c, i) => write(c, i, null), start };
+  const a = { mode: 'db', fail: false, readonly: !!readonly, ready: false, info: null, set: (c, i, d) => write(c, i, d), del: (c, i) => write(c, i, null), start };
   let onChange = () => {};
   let live = false;
   let timer = 0;
@@ -27,6 +27,8 @@ export function dbAdapter(db, readonly, toast) {
     for (const d of snap.docs || []) docs[d.id] = d.data();
     seen[col] = docs;
     if (col === 'meta') {
+      // An empty cached snapshot may only mean the cache is cold: wait for the database.
+      if ((snap.docs || []).length || !(snap.metadata && snap.metadata.fromCache)) a.ready = true;
       S.settings = pending.has('meta/settings') ? S.settings : docs.settings || null;
     } else {
       const map = {};
@@ -134,7 +136,7 @@ export function dbAdapter(db, readonly, toast) {
         onError(e);
       }
     }
-    timer = setTimeout(() => { if (!live) { a.fail = true; onChange(); } }, 10000);
+    timer = setTimeout(() => { if (!live) { a.fail = true; a.ready = true; onChange(); } }, 10000);
   }
 
   return a;

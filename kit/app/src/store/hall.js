@@ -38,7 +38,7 @@ export function staleBoard(id, incoming) {
 }
 
 export function hallAdapter(info, toast) {
-  const a = { mode: 'hall', info, fail: false, readonly: false, set: (c, i, d) => write(c, i, d), del: (c, i) => write(c, i, null), start };
+  const a = { mode: 'hall', info, fail: false, readonly: false, ready: false, set: (c, i, d) => write(c, i, d), del: (c, i) => write(c, i, null), start };
   let onChange = () => {};
   let rev = -1;
   let boot = '';
@@ -126,7 +126,7 @@ export function hallAdapter(info, toast) {
           }
           takeFull(r.full);
           changed = true;
-          if (!ready) { ready = true; if (pending.size) flush(); }
+          if (!ready) { ready = true; a.ready = true; if (pending.size) flush(); }
         } else if (Array.isArray(r.ch)) {
           for (const ch of r.ch) takeChange(ch);
           changed = r.ch.length > 0;

@@ -13,6 +13,8 @@ export const store = {
   get fail() { return !!(impl && impl.fail); },
   get readonly() { return !!(impl && impl.readonly); },
   get info() { return impl ? impl.info : null; },
+  /** False until a shared store has sent the tournament for the first time. */
+  get ready() { return !impl || impl.ready !== false; },
   set(col, id, doc) {
     if (!guard(col, id, doc)) { refused(); return Promise.resolve(); }
     return impl.set(col, id, doc);

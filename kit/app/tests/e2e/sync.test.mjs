@@ -171,3 +171,23 @@ test('a screen is rebuilt only when something it shows can have changed', async 
   await hall.write([{ col: 'tatami', id: 't1', val: null }]);
   await closeAll(about, info);
 });
+
+test('until the tournament has arrived the page offers nothing to create over it', async () => {
+  await hall.write([{ col: 'meta', id: 'settings', val: { name: 'Идущий турнир' } }]);
+  const d = await openDevice(browser, null);
+  let held = 0;
+  await d.page.route('**/api/changes?since=-1**', async (route) => {
+    held++;
+    await new Promise((r) => setTimeout(r, 1500));
+    await route.continue();
+  });
+  await d.page.goto(hall.url);
+  await d.page.waitForFunction(() => document.getElementById('net')?.textContent === 'Сеть зала подключена');
+  assert.match(await d.page.locator('#view').textContent(), /Загружаем программу/);
+  assert.equal(await d.page.locator('[data-act="startNew"]').count(), 0);
+  await d.page.waitForFunction(() => document.querySelector('#top .brand small')?.textContent === 'Идущий турнир');
+  assert.equal(await d.page.locator('[data-act="startNew"]').count(), 0);
+  assert.equal(held, 1);
+  await hall.write([{ col: 'meta', id: 'settings', val: null }]);
+  await closeAll(d);
+});
