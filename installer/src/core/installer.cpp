@@ -253,10 +253,11 @@ int Installer::main() {
 
     say("\nГотово.");
     if (msg(finalText(), MB_YESNO_ | MB_ICONINFORMATION_) == IDYES_) {
+        // Only the cmd.exe of the search path: never one that happens to lie in the current folder.
         const std::string cmdExe = p_.lookPath("cmd.exe");
-        Cmd c{cmdExe.empty() ? "cmd.exe" : cmdExe, {"/c", "start", "", joinPath({dir, "start.bat"})}};
+        Cmd c{cmdExe, {"/c", "start", "", joinPath({dir, "start.bat"})}};
         c.dir = dir;
-        p_.start(c);
+        if (!cmdExe.empty()) p_.start(c);
     }
     return 0;
 }
