@@ -94,3 +94,21 @@ test('local mode: two tabs see each other\'s changes and the data survive a relo
   assert.deepEqual(d.errors, []);
   await closeAll(d);
 });
+
+test('local mode says so when the browser storage is full', async () => {
+  const d = await openDevice(browser, FILE);
+  const { page } = d;
+  await page.evaluate(() => {
+    let i = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      const chunk = 'x'.repeat(size);
+      try { for (;;) localStorage.setItem('junk' + i++, chunk); } catch (e) { /* full at this size */ }
+    }
+  });
+  await page.locator('button[data-act="startNew"]').first().click();
+  await page.waitForFunction(() => document.getElementById('toast').textContent
+    === 'Браузер не сохранил данные: закончилось место или запрещено хранилище');
+  // The tournament still works in this tab.
+  await page.locator('#tf-name').waitFor();
+  await closeAll(d);
+});
