@@ -1,4 +1,5 @@
-// Dialogs, confirmations and the document channel (preview, print, print from a frame),
+// Dialogs, confirmations, the search field and the document channel (preview, print,
+// print from a frame),
 // driven in Chromium on the page skeleton.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -91,5 +92,37 @@ test('printing from a page inside a frame saves a file that opens its own print 
   assert.match(text, /<style id="docfont">/);
   assert.equal(await frame.locator('#toast').textContent(),
     'Документ сохранён файлом protokol.html. Откройте его — окно печати появится само.');
+  await context.close();
+});
+
+test('the search field filters 200 ms after the last key and keeps focus and caret', async () => {
+  const app = await bundleSource(`
+    import { html } from './html.js';
+    import { screen } from './shell/registry.js';
+    import { boot } from './shell/boot.js';
+    const names = ['Иванов', 'Иваненко', 'Петров', 'Сидоров'];
+    screen('turnir', (S, view) => html\`<input id="q" data-inp="q" data-keep value="\${view.q}">
+      <ul>\${names.filter((n) => n.toLowerCase().includes(view.q.toLowerCase())).map((n) => html\`<li>\${n}</li>\`)}</ul>\`);
+    boot();`);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.setContent(SKELETON);
+  await page.addScriptTag({ content: app });
+  await page.locator('#q').waitFor();
+  await page.evaluate(() => {
+    window.__views = 0;
+    new MutationObserver(() => { window.__views++; }).observe(document.getElementById('view'), { childList: true });
+  });
+  await page.click('#q');
+  await page.keyboard.type('ива', { delay: 60 });
+  assert.equal(await page.evaluate(() => window.__views), 0);
+  await page.waitForFunction(() => window.__views === 1);
+  assert.deepEqual(await page.locator('#view li').allTextContents(), ['Иванов', 'Иваненко']);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.value, document.activeElement.selectionStart]), ['q', 'ива', 3]);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('н');
+  await page.waitForFunction(() => window.__views === 2);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.value, document.activeElement.selectionStart]), ['q', 'ивна', 3]);
+  assert.deepEqual(await page.locator('#view li').allTextContents(), []);
   await context.close();
 });
