@@ -1,6 +1,5 @@
 // Dialogs, confirmations, the search field and the document channel (preview, print,
-// print from a frame),
-// driven in Chromium on the page skeleton.
+// print from a frame), driven in Chromium on the page skeleton.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
