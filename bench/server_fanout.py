@@ -134,6 +134,10 @@ def pct(values, p):
     return v[min(len(v) - 1, int(round(p / 100.0 * (len(v) - 1))))]
 
 
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
 def ping_p50(port, count=400):
     c = http.client.HTTPConnection('127.0.0.1', port)
     times = []
@@ -223,6 +227,7 @@ def main():
     ap.add_argument('--plain', type=int)
     ap.add_argument('--writes', type=int, default=60)
     ap.add_argument('--n', default='10,50,200')
+    ap.add_argument('--rounds', type=int, default=3)
     a = ap.parse_args()
     if a.plain:
         return run_plain(a.plain)
@@ -234,15 +239,26 @@ def main():
         prepare_rules(port)
         print('server fan-out (loopback, %d writes per run; ms)' % a.writes)
         print('  ping p50 (kept-alive):   hall %.3f   plain %.3f' % (ping_p50(port) * 1e3, ping_p50(pport) * 1e3))
+        loop = asyncio.get_event_loop()
         for n in ns:
-            p50, p99, ok = asyncio.get_event_loop().run_until_complete(fanout(port, n, a.writes, '127.0.0.2'))
-            line = '  N=%-3d hall  p50 %7.2f  p99 %7.2f  every poller got every change: %s' % (
-                n, p50 * 1e3, p99 * 1e3, 'yes' if ok else 'NO')
-            if n == 50 or n == ns[-1] and 50 not in ns:
-                b50, b99, bok = asyncio.get_event_loop().run_until_complete(fanout(pport, n, a.writes, '127.0.0.2'))
-                line += '\n  N=%-3d plain p50 %7.2f  p99 %7.2f  (baseline; all received: %s)  p99 ratio %.2f' % (
-                    n, b50 * 1e3, b99 * 1e3, 'yes' if bok else 'NO', p99 / b99)
-            print(line, flush=True)
+            if n != 50:
+                p50, p99, ok = loop.run_until_complete(fanout(port, n, a.writes, '127.0.0.2'))
+                print('  N=%-3d hall  p50 %7.2f  p99 %7.2f  every poller got every change: %s' % (
+                    n, p50 * 1e3, p99 * 1e3, 'yes' if ok else 'NO'), flush=True)
+                continue
+            # The comparison with the plain loop alternates the two servers a few
+            # times and takes the median, since the machine is shared and noisy.
+            runs = {'hall': [], 'plain': []}
+            for _ in range(a.rounds):
+                runs['hall'].append(loop.run_until_complete(fanout(port, n, a.writes, '127.0.0.2')))
+                runs['plain'].append(loop.run_until_complete(fanout(pport, n, a.writes, '127.0.0.2')))
+            med = {}
+            for name, rs in runs.items():
+                med[name] = (median([r[0] for r in rs]), median([r[1] for r in rs]), all(r[2] for r in rs))
+                print('  N=%-3d %-5s p50 %7.2f  p99 %7.2f  (median of %d runs)  every poller got every change: %s' % (
+                    n, name, med[name][0] * 1e3, med[name][1] * 1e3, a.rounds, 'yes' if med[name][2] else 'NO'),
+                    flush=True)
+            print('  N=50  p99 ratio hall/plain: %.2f (goal: within the plain loop)' % (med['hall'][1] / med['plain'][1]))
     finally:
         for p in (proc, pproc):
             p.terminate()

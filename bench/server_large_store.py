@@ -58,6 +58,7 @@ def start_hall(folder):
     raise RuntimeError('server did not start')
 
 
+PAUSE = 0.2
 NAMES = ['Иванов', 'Петров', 'Сидоров', 'Кузнецов', 'Смирнов', 'Попов', 'Васильев', 'Соколов']
 
 
@@ -123,7 +124,7 @@ def fill(port, large):
 
 def full_poller(port):
     """Runs in a process of its own, so the writer's timing does not wait for
-    the pollers' interpreter."""
+    the pollers' interpreter.  Asks for the full store every PAUSE seconds."""
     c = http.client.HTTPConnection('127.0.0.1', port, timeout=120)
     n = 0
     while True:
@@ -133,6 +134,7 @@ def full_poller(port):
             pass
         n += 1
         print(n, flush=True)
+        time.sleep(PAUSE)      # devices catching up now and then, not a flood that only measures the CPU
 
 
 def measure(port, seconds, pollers):
@@ -180,7 +182,8 @@ def main():
             proc.terminate()
             proc.wait()
             shutil.rmtree(folder, ignore_errors=True)
-    print('server write latency with full-store polls (%d pollers) and the saver running (ms)' % a.pollers)
+    print('server write latency while %d devices ask for the full store every %.1f s and the saver runs (ms)'
+          % (a.pollers, PAUSE))
     for large in (False, True):
         size, p50, p99, n, fulls = results[large]
         print('  store %8.1f KB: write p50 %7.2f  p99 %7.2f  (%d writes, %d full-store replies)' % (
