@@ -124,12 +124,18 @@ def test_busy_port_and_bad_port_argument(hall, make_hall):
     assert third.proc.wait(20) == 1
 
 
-def test_address_ranking():
+def load_module():
+    """server.py as a module, for its pure pieces (main() does not run)."""
     import importlib.util
     from conftest import SERVER
     spec = importlib.util.spec_from_file_location('hall_server', SERVER)
     mod = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(mod)
+    return mod
+
+
+def test_address_ranking():
+    mod = load_module()
     cases = [
         ('192.168.1.10', ['192.168.1.9', '192.168.1.10', '172.20.0.1', '169.254.3.4', '127.0.1.1'],
          ['192.168.1.10', '192.168.1.9', '169.254.3.4', '172.20.0.1']),
@@ -138,3 +144,25 @@ def test_address_ranking():
     ]
     for main, others, expected in cases:
         assert mod.rank_addresses(main, others) == expected
+
+
+def test_command_line_defaults(tmp_path, monkeypatch):
+    mod = load_module()
+    here = os.path.dirname(os.path.realpath(mod.__file__))
+    monkeypatch.chdir(tmp_path)
+    cases = [
+        (['server.py'], 8082, 8445, os.path.join(here, 'turnir-data.json')),
+        (['server.py', '8080'], 8080, 8443, os.path.join(here, 'turnir-data.json')),
+        (['server.py', '8081', 'moi.json', 'extra'], 8081, 8444, str(tmp_path / 'moi.json')),
+    ]
+    for argv, port, sport, data in cases:
+        mod.read_command_line(argv)
+        assert (mod.PORT, mod.SPORT, mod.DATA_FILE) == (port, sport, data), argv
+
+
+def test_console_without_network():
+    mod = load_module()
+    lines = mod.console_text([]).splitlines()
+    assert lines[3:5] == ['', 'Компьютер не подключён к сети. Подключите его к Wi-Fi или роутеру зала '
+                          'и перезапустите.']
+    assert not [l for l in lines if l.startswith('    ')]
