@@ -2,7 +2,7 @@
 // come back through the long poll. The screen never waits for the network.
 import { S, COLS, applyChange, applyFull } from './state.js';
 import { hooks } from '../shell/registry.js';
-import { request } from './http.js';
+import { request, RequestFailed } from './http.js';
 import { keep, forget, loadKept } from './pending.js';
 
 export const MAX_ITEMS = 2000;
@@ -136,6 +136,8 @@ export function hallAdapter(info, toast) {
         a.fail = false;
         if (changed || was) onChange();
       } catch (e) {
+        // A fault of this page (not of the network) must reach the error banner.
+        if (!(e instanceof RequestFailed) && e.message !== 'shape') setTimeout(() => { throw e; });
         setFail(true);
         await sleep(1500);
       }
@@ -196,6 +198,7 @@ export function hallAdapter(info, toast) {
           failures = 0;
           a.fail = false;
         } catch (e) {
+          if (!(e instanceof RequestFailed)) setTimeout(() => { throw e; });
           failures++;
           a.fail = true;
           // Put back what did not leave, ahead of newer writes, unless a newer value exists.
