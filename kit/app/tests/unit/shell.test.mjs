@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { html, raw, esc, safeUrl } from '../../src/html.js';
 import { parseHash, wantedRole, tabsFor, TABS, hashFor } from '../../src/shell/routes.js';
 import { splitBatches } from '../../src/store/hall.js';
+import { S, applyChange, applyFull, sealMaps } from '../../src/store/state.js';
 import { deviceCode } from '../../src/access/device.js';
 
 test('html escapes every interpolated value and passes nested markup once', () => {
@@ -71,4 +72,27 @@ test('device code is four digits from the id', () => {
   let h = 0;
   for (const c of 'dabc') h = (h * 31 + c.charCodeAt(0)) % 2 ** 32;
   assert.equal(deviceCode('dabc'), String(1000 + (h % 9000)));
+});
+
+test('a change replaces the collection map, once per burst, and never alters a map already seen', async () => {
+  applyFull({ meta: { settings: { name: 'А' } }, athletes: { a1: { n: 1 } } });
+  const seen = S.athletes;
+  applyChange('athletes', 'a2', { n: 2 });
+  applyChange('athletes', 'a1', null);
+  assert.notEqual(S.athletes, seen);
+  assert.deepEqual(seen, { a1: { n: 1 } });
+  assert.deepEqual(S.athletes, { a2: { n: 2 } });
+  const burst = S.athletes;
+  sealMaps(); // a render looked at the maps
+  applyChange('athletes', 'a3', {});
+  assert.notEqual(S.athletes, burst);
+  assert.deepEqual(Object.keys(burst), ['a2']);
+  await Promise.resolve(); // the burst also ends with the running code
+  const after = S.athletes;
+  applyChange('athletes', 'a4', {});
+  assert.notEqual(S.athletes, after);
+  const cats = S.cats;
+  applyChange('meta', 'settings', null);
+  assert.equal(S.settings, null);
+  assert.equal(S.cats, cats);
 });
