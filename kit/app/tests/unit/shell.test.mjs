@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { html, raw, esc, safeUrl } from '../../src/html.js';
-import { parseHash, wantedRole, tabsFor, TABS, hashFor } from '../../src/shell/routes.js';
+import { parseHash, wantedRole, tabsFor, TABS, hashFor, tabLabel } from '../../src/shell/routes.js';
 import { splitBatches } from '../../src/store/hall.js';
 import { S, applyChange, applyFull, sealMaps } from '../../src/store/state.js';
 import { deviceCode } from '../../src/access/device.js';
@@ -42,6 +42,14 @@ test('address fragments: screens, mats and the roles they ask for', () => {
   }
   assert.equal(hashFor('tablo', 3), '#tablo-3');
   assert.equal(hashFor('itogi', 3), '#itogi');
+});
+
+test('the mat panel tab says mat in the tournament\'s own words', () => {
+  for (const [sport, label] of [['judo', 'Пульт татами'], ['sambo', 'Пульт ковра'], ['games', 'Пульт ковра'], [undefined, 'Пульт татами']]) {
+    applyFull({ meta: { settings: { sport } } });
+    assert.equal(tabLabel('tatami'), label, sport);
+  }
+  assert.equal(tabLabel('setki'), 'Жеребьёвка и протоколы');
 });
 
 test('tabs by role', () => {
