@@ -13,9 +13,9 @@ const LABELS = {
   pechat: 'Печать', reklama: 'Реклама', istoriya: 'История', about: 'О программе',
 };
 
-/** The sport of the tournament: its own key, else the edition's, else judo. */
+/** The sport of the tournament (a missing key is judo); before there is one, the edition's. */
 export function sportKey() {
-  const s = (S.settings && S.settings.sport) || (typeof window !== 'undefined' && window.__SPORT) || 'judo';
+  const s = S.settings ? S.settings.sport : typeof window !== 'undefined' && window.__SPORT;
   return s === 'sambo' || s === 'games' ? s : 'judo';
 }
 
