@@ -133,3 +133,19 @@ test('an older echo of a board does not replace it; a new match always does', as
   assert.deepEqual(await board(), { matchId: 'm2', seq: 1 });
   await closeAll(d);
 });
+
+test('a change from the feed does not overwrite a write of this device that has not left yet', async () => {
+  const d = await adapterDevice();
+  await d.page.route('**/api/setm', (r) => r.abort()); // the write cannot leave for now
+  await d.page.evaluate(() => window.__t.a.set('athletes', 'p1', { v: 'local' }));
+  await d.page.waitForFunction(() => window.__t.a.fail === true);
+  const n = await d.page.evaluate(() => window.__t.changes);
+  await hall.write([{ col: 'athletes', id: 'p1', val: { v: 'other device' } }, { col: 'athletes', id: 'p2', val: { v: 'mark' } }]);
+  await d.page.waitForFunction((c) => window.__t.changes > c && window.__t.S.athletes.p2, n);
+  assert.deepEqual(await d.page.evaluate(() => window.__t.S.athletes.p1), { v: 'local' });
+  await d.page.unroute('**/api/setm');
+  await serverHas('p1', (a) => a && a.v === 'local');
+  await d.page.waitForFunction(() => window.__t.a.fail === false);
+  assert.deepEqual(await d.page.evaluate(() => window.__t.S.athletes.p1), { v: 'local' });
+  await closeAll(d);
+});
