@@ -1159,8 +1159,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header('Content-Length', str(sum(len(p) for p in pieces)))
         self.send_header('Cache-Control', 'no-store')
         self.end_headers()
+        # Small pieces go out gathered; a large one is sent as it is, uncopied.
         batch, size = [], 0
         for p in pieces:
+            if len(p) >= 65536:
+                if batch:
+                    self.wfile.write(b''.join(batch))
+                    batch, size = [], 0
+                self.wfile.write(p)
+                continue
             batch.append(p)
             size += len(p)
             if size >= 262144:
@@ -1441,6 +1448,9 @@ def main(argv):
     # walking all of it again and again (it is still freed when replaced).
     gc.collect()
     gc.freeze()
+    # A write or a poll that wakes while another thread is busy building a
+    # large reply waits for the interpreter at most this long (default 5 ms).
+    sys.setswitchinterval(0.001)
     for stream in (sys.stdout, sys.stderr):
         try:
             stream.reconfigure(encoding='utf-8', errors='replace')
