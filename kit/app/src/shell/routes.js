@@ -24,13 +24,18 @@ export function tabLabel(route) {
   return LABELS[route] || route;
 }
 
+// Roles that see some tabs; the tabs keep the tab bar's order.
+const ROLE_TABS = {
+  glavsud: ['glavsud', 'setki', 'itogi', 'sudi', 'otchet', 'sayt', 'pechat'],
+  nagrada: ['nagrada', 'itogi'],
+};
+
 /** Tabs a device sees; role is null when every tab shows (no access control or main computer). */
 export function tabsFor(role) {
   if (role == null) return TABS;
   if (role === 'full') return TABS.filter((r) => r !== 'svyaz');
-  if (role === 'glavsud') return ['glavsud', 'setki', 'itogi', 'sudi', 'otchet', 'sayt', 'pechat'];
-  if (role === 'nagrada') return ['nagrada', 'itogi'];
-  return [];
+  const only = Object.prototype.hasOwnProperty.call(ROLE_TABS, role) ? ROLE_TABS[role] : null;
+  return only ? TABS.filter((r) => only.includes(r)) : [];
 }
 
 /** Reads an address fragment: {route, tat} or null when it names no screen. */

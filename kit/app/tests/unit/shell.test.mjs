@@ -55,9 +55,9 @@ test('the mat panel tab says mat in the tournament\'s own words', () => {
 test('tabs by role', () => {
   assert.equal(tabsFor(null).length, 17);
   assert.deepEqual(tabsFor('full'), TABS.filter((t) => t !== 'svyaz'));
-  assert.deepEqual(tabsFor('glavsud'), ['glavsud', 'setki', 'itogi', 'sudi', 'otchet', 'sayt', 'pechat']);
+  assert.deepEqual(tabsFor('glavsud'), ['sudi', 'setki', 'glavsud', 'itogi', 'otchet', 'sayt', 'pechat'], 'in the tab bar\'s order');
   assert.deepEqual(tabsFor('nagrada'), ['nagrada', 'itogi']);
-  for (const r of ['tatami-1', 'tablo-2', 'info', 'vesy', 'uchtablo', '']) assert.deepEqual(tabsFor(r), []);
+  for (const r of ['tatami-1', 'tablo-2', 'info', 'vesy', 'uchtablo', '', 'toString']) assert.deepEqual(tabsFor(r), []);
 });
 
 test('batches stay within the item and byte limits; an item too large alone is set apart', () => {
