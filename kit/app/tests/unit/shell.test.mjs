@@ -77,6 +77,7 @@ test('batches stay within the item and byte limits; an item too large alone is s
 test('device code is four digits from the id', () => {
   assert.match(deviceCode('dk3j5h2abc123'), /^[1-9]\d{3}$/);
   assert.equal(deviceCode('x'), String(1000 + ('x'.charCodeAt(0) % 9000)));
+  assert.equal(deviceCode('d1'), '4149'); // 100 × 31 + 49 = 3149
   let h = 0;
   for (const c of 'dabc') h = (h * 31 + c.charCodeAt(0)) % 2 ** 32;
   assert.equal(deviceCode('dabc'), String(1000 + (h % 9000)));
