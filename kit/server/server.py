@@ -1183,10 +1183,13 @@ class Handler(BaseHTTPRequestHandler):
         h = self.headers.get('Content-Length')
         if h is None:
             return 0
-        h = h.strip()
-        if not re.fullmatch(r'[+-]?\d{1,20}', h):
+        m = re.fullmatch(r'([+-]?)0*(\d+)', h.strip())
+        if not m:
             return None
-        return int(h)
+        # Any number of digits is a number: a length too long to parse is
+        # simply too large.
+        n = int(m.group(2)) if len(m.group(2)) <= 20 else 10 ** 20
+        return -n if m.group(1) == '-' else n
 
     def read_body(self, n):
         """Reads exactly n bytes; None when the connection delivered fewer

@@ -33,6 +33,7 @@ CASES = [
     ('no length', '/api/set', b'', None, 413, 'size', True),
     ('negative length', '/api/setm', b'', -5, 413, 'size', True),
     ('huge length', '/api/setm', GOOD, 10 ** 12, 413, 'size', True),
+    ('length of 30 digits', '/api/setm', GOOD, '9' * 30, 413, 'size', True),
     ('just over 16 MiB', '/api/setm', b'', 16 * 1024 * 1024 + 1, 413, 'size', True),
     ('length not a number', '/api/setm', GOOD, 'abc', 400, 'bad request', True),
     ('body cut short', '/api/setm', GOOD[:10], len(GOOD), 400, 'bad request', True),
