@@ -168,3 +168,13 @@ def test_archive_writes_follow_the_access_rules(hall):
     assert listing(hall) == []
     assert hall.set('archive', 'q1', doc, dev='dsec', src='127.0.0.2').status == 200
     assert listing(hall) == ['2026-02-02_Доступ_q1.json']
+
+
+def test_failed_history_write_is_reported_and_the_entry_kept(hall):
+    os.rmdir(folder(hall))
+    with open(folder(hall), 'wb') as f:
+        f.write(b'not a folder')
+    doc = entry('d1', 'Диск', '2026-03-03')
+    assert hall.set('archive', 'd1', doc).status == 200
+    assert 'Не удалось записать историю в папку arhiv: ' in hall.output()
+    assert hall.full()['full']['archive'] == {'d1': doc}

@@ -249,3 +249,19 @@ def test_cleaner_removes_videos_older_than_seven_days(make_hall):
 
     expected = ['2026-01-02/', '2026-01-02/young.mp4', '2026-01-04/', '2026-01-04/deep/']
     assert wait_for(lambda: state() == expected, timeout=10), state()
+
+
+def test_disk_failures_are_reported_and_answered(hall):
+    # A plain file where the folder belongs: every write into it fails.
+    for folder in ('reklama', os.path.join('arhiv', 'video')):
+        with open(os.path.join(hall.dir, folder), 'wb') as f:
+            f.write(b'not a folder')
+    cases = [
+        (lambda: upload(hall, 'm1', '.png', b'png!'), 'media', 'Не удалось сохранить файл рекламы: '),
+        (lambda: video(hall, 'a.mp4', b'video'), 'video', 'Не удалось сохранить видео: '),
+    ]
+    for send, what, message in cases:
+        r = send()
+        assert (r.status, r.json()) == (500, {'error': 'disk'}), what
+        assert wait_for(lambda: message in hall.output()), what
+    assert hall.get('/api/ping').status == 200
