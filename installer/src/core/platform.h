@@ -33,7 +33,8 @@ struct RunResult {
     std::string startError;  // why it could not be started
     Err err() const {
         if (!started) return startError;
-        if (exitCode != 0) return "exit status " + std::to_string(exitCode);
+        // Windows exit codes are unsigned: a crash reads 3221225477, not a negative number.
+        if (exitCode != 0) return "exit status " + std::to_string(static_cast<unsigned>(exitCode));
         return std::nullopt;
     }
 };

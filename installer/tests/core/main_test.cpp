@@ -158,6 +158,10 @@ TEST(Run, PythonInstallationOutcomes) {
          "  Установщик Python завершился с сообщением: exit status 3010\n" + INSTALLED + STEP2 +
              STEP3 + STEP4 + FW_SKIPPED + DONE,
          0, false},
+        {"installer crashed", static_cast<int>(0xC0000005), true,
+         "  Установщик Python завершился с сообщением: exit status 3221225477\n" + INSTALLED + STEP2 +
+             STEP3 + STEP4 + FW_SKIPPED + DONE,
+         0, false},
         {"cancelled", 1602, false,
          "\nОШИБКА: Установка Python отменена. Без Python сеть зала не запустится.\n", 1, true},
         {"still missing", 0, false,
