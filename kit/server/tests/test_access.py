@@ -2,6 +2,8 @@
 
 import json
 import os
+import threading
+import time
 
 import pytest
 
@@ -133,7 +135,8 @@ def test_field_equality_rules(hall):
 
 
 def pin_replies(hall):
-    return [hall.get('/api/changes?since=-1').body, hall.get('/api/changes?since=1').body]
+    rev = hall.full()['rev']
+    return [hall.get('/api/changes?since=-1').body, hall.get('/api/changes?since=%d' % (rev - 1)).body]
 
 
 def admin(hall, dev, pin, src=FAR, key=None):
@@ -164,9 +167,20 @@ def test_pin_never_leaves_the_server_and_moves_the_main_computer(hall):
         r = admin(hall, dev, pin, src='127.0.0.%d' % (10 + len(str(pin))), key=key)
         assert (r.status, r.json()) == (status, {'error': 'pin'}), (dev, pin)
     rev = hall.full()['rev']
+    waiting = {}
+
+    def poll():           # a device that is up to date waits for the next change
+        waiting['r'] = hall.get('/api/changes?since=%d' % rev, src='127.0.0.30')
+        waiting['t'] = time.monotonic()
+    th = threading.Thread(target=poll)
+    th.start()
+    time.sleep(0.5)
     r = admin(hall, 'dNEW', 'k3x9zq')
+    done = time.monotonic()
     assert (r.status, r.json()) == (200, {'ok': True})
-    ch = hall.get('/api/changes?since=%d' % rev).json()
+    th.join(25)
+    assert waiting['t'] - done < 3          # released at once, not at the poll's end
+    ch = waiting['r'].json()
     assert ch['rev'] == rev + 1 and len(ch['ch']) == 1
     assert ch['ch'][0]['col'] == 'meta' and ch['ch'][0]['val']['adminId'] == 'dNEW'
     assert ch['ch'][0]['val']['adminPin'] is True

@@ -207,6 +207,8 @@ def test_uploads_of_one_name_at_once_keep_every_video(hall):
 def test_video_refusals(hall):
     far = hall.post('/api/video?name=a.mp4', b'data', src='127.0.0.2')
     assert (far.status, far.json(), far.headers['Connection']) == (403, {'error': 'video'}, 'close')
+    far = hall.post('/api/video?name=a.mp4', b'', src='127.0.0.2')   # refused before the length
+    assert (far.status, far.json()) == (403, {'error': 'video'})
     empty = hall.post('/api/video?name=a.mp4', b'')
     assert (empty.status, empty.json()) == (413, {'error': 'video'})
     r = hall.raw(b'POST /api/video?name=a.mp4 HTTP/1.1\r\nHost: x\r\nContent-Length: 2147483649\r\n\r\n',
