@@ -1262,7 +1262,7 @@ class Handler(BaseHTTPRequestHandler):
         q = self.query()
         since = q.get('since', '')
         try:
-            since = int(since) if re.fullmatch(r'[+-]?\d{1,30}', since.strip()) else 0
+            since = int(since) if re.fullmatch(r'[+-]?\d+', since.strip()) else 0
         except ValueError:
             since = 0
         self.device()   # binds the device's key on its first request

@@ -20,6 +20,8 @@ def changes(hall, since, boot=None, **kw):
 def test_full_store_change_lists_and_the_waiting_poll(hall):
     first = changes(hall, -1)
     assert first['rev'] == 0 and isinstance(first['boot'], str) and first['boot']
+    t = time.time()
+    assert 'full' in changes(hall, '1' * 40) and time.time() - t < 2   # above revision 0: at once
     assert first['full'] == {c: {} for c in
                              ('meta', 'athletes', 'cats', 'tatami', 'devices', 'grants', 'archive')}
     assert list(first['full']) == ['meta', 'athletes', 'cats', 'tatami', 'devices', 'grants', 'archive']
