@@ -863,6 +863,8 @@ def media_post(h):
         for name in os.listdir(MEDIA):
             if os.path.splitext(name)[0] == media_id and name != media_id + ext:
                 os.remove(os.path.join(MEDIA, name))
+    except ConnectionError:
+        raise   # the device went away (nothing is stored): not a disk fault
     except OSError as e:
         say_error('Не удалось сохранить файл рекламы:', e)
         return h.fail(500, 'disk', close=True)
@@ -916,6 +918,8 @@ def video_post(h):
                 except OSError:
                     pass
             raise
+    except ConnectionError:
+        raise   # the device went away (nothing is stored): not a disk fault
     except OSError as e:
         say_error('Не удалось сохранить видео:', e)
         return h.fail(500, 'disk', close=True)

@@ -1,6 +1,8 @@
 """Advertising files with byte ranges, match-video uploads and the cleaner."""
 
 import os
+import socket
+import struct
 import threading
 import time
 import urllib.parse
@@ -267,3 +269,20 @@ def test_disk_failures_are_reported_and_answered(hall):
         assert (r.status, r.json()) == (500, {'error': 'disk'}), what
         assert wait_for(lambda: message in hall.output()), what
     assert hall.get('/api/ping').status == 200
+
+
+def test_an_upload_cut_off_by_the_sender_is_short_not_a_disk_fault(hall):
+    upload(hall, 'm1', '.png', b'png!')
+    for head in (b'POST /api/media?id=m1&ext=.gif HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n',
+                 b'POST /api/video?name=cut.mp4 HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n'):
+        s = socket.create_connection(('127.0.0.1', hall.port))
+        s.sendall(head + b'x' * 1000)
+        time.sleep(0.3)
+        # Closing with unsent data discarded resets the connection.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+        s.close()
+    time.sleep(0.5)
+    assert hall.get('/api/ping').status == 200
+    assert 'Не удалось' not in hall.output()
+    assert sorted(os.listdir(media_dir(hall))) == ['m1.png']
+    assert os.listdir(video_dir(hall)) == []
