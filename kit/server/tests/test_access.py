@@ -235,4 +235,5 @@ def test_digest_in_an_older_data_file_moves_out(make_hall):
     assert h.full()['full']['meta']['settings']['adminPin'] is True
     assert b'old1' not in h.get('/api/changes?since=-1').body
     assert wait_for(lambda: b'old1' not in h.read_data(), 3)
+    h.restart()                       # the digest now lives only in the server's own file
     assert admin(h, 'dN', 'old1').status == 200
