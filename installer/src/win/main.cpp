@@ -151,7 +151,8 @@ public:
         for (const std::string& e : exts) tries.push_back(name + e);
         for (std::string dir : split(env("PATH").value_or(""))) {
             if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"') dir = dir.substr(1, dir.size() - 2);
-            if (dir.empty()) continue;
+            // A relative entry (".", "bin", "C:x") would search the current folder.
+            if (!absolute(dir)) continue;
             for (const std::string& t : tries) {
                 std::string p = tvl::joinPath({dir, t});
                 if (exists(p) && !isDir(p)) return p;
@@ -209,6 +210,10 @@ private:
         return v;
     }
     static std::string asciiLower(const std::string& s) { return tvl::asciiLower(s); }
+    static bool absolute(const std::string& p) {
+        return (p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/')) ||
+               (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/'));
+    }
 
     tvl::RunResult launch(const tvl::Cmd& c, bool wait) {
         tvl::RunResult r;

@@ -5,7 +5,7 @@ import shutil
 
 import pytest
 
-from winerun import HOME, ROOT, WIN_HOME, Wine, host, wait_for, winpath
+from winerun import HOME, ROOT, RUNS, WIN_HOME, Wine, host, wait_for, winpath
 
 PAYLOAD = ROOT / "installer/payload/app"
 ICON = ROOT / "build/app.ico"
@@ -158,6 +158,24 @@ def test_python_setup_that_leaves_no_python_ends_the_run(wine, setup_exit, insta
     assert copy.read_bytes() == (ROOT / "build/installer/test/python-standin.exe").read_bytes()
     copy.unlink()
     assert not host(DIR).exists()
+
+
+def test_python_in_the_current_folder_is_not_taken(wine):
+    # "." in the search path would reach the folder the installer was started from
+    # (say, Downloads); a py.exe or python.exe lying there is not a candidate.
+    no_python()
+    here = RUNS / "started-from"
+    here.mkdir(parents=True)
+    for name in ("py.exe", "python.exe"):
+        shutil.copyfile(ROOT / "build/installer/test/python-standin.exe", here / name)
+    status, console, _, _ = wine.install(
+        "cwd-python", ["ok", "yes", "ok"], cwd=here,
+        extra={"WINEPATH": ".", "TVL_SETUP_INSTALL": "0"})
+    assert status == 1
+    assert console == (BANNER + "1. Python\n" + INSTALLING + "\nОШИБКА: Python не найден после установки. "
+                       "Установите его вручную с python.org (отметьте «Add Python to PATH») и запустите "
+                       "установку ещё раз.\n")
+    (TEMP / "python-3.15.2-amd64.exe").unlink()
 
 
 def test_full_run(wine):

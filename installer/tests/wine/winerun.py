@@ -100,7 +100,7 @@ class Wine:
             time.sleep(0.7)  # the box takes the focus once it is drawn
             subprocess.run(["xdotool", "key", key], env=env, timeout=30)
 
-    def install(self, name, answers, extra=None, ps_replies=None, display=True):
+    def install(self, name, answers, extra=None, ps_replies=None, display=True, cwd=None):
         """One run of the installer. Returns (status, console text, boxes, record dir);
         each box is (caption, text, buttons)."""
         rec = RUNS / name
@@ -130,7 +130,7 @@ class Wine:
         try:
             with open(rec / "console.txt", "wb") as out:
                 run = subprocess.run(ASUSER + ["wine", str(EXE)], env=env, timeout=STEP_TIMEOUT,
-                                     stdout=out, stderr=subprocess.DEVNULL)
+                                     stdout=out, stderr=subprocess.DEVNULL, cwd=cwd)
         finally:
             if typist:
                 typist.join(timeout=30)
