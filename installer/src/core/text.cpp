@@ -65,10 +65,20 @@ std::string asciiLower(std::string s) {
 }
 
 std::string psq(const std::string& s) {
+    // PowerShell also ends a single-quoted string on the typographic single quotes
+    // U+2018..U+201B (as in a folder named O’Brien): each is doubled like "'".
     std::string r = "'";
-    for (char c : s) {
-        if (c == '\'') r += '\'';
-        r += c;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '\'') {
+            r += "''";
+        } else if (s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
+                   static_cast<unsigned char>(s[i + 2]) >= 0x98 &&
+                   static_cast<unsigned char>(s[i + 2]) <= 0x9B) {
+            r += s.substr(i, 3) + s.substr(i, 3);
+            i += 2;
+        } else {
+            r += s[i];
+        }
     }
     return r + "'";
 }

@@ -11,7 +11,7 @@ namespace tvl {
 std::string trimSpace(const std::string& s);
 std::string asciiLower(std::string s);
 
-// A PowerShell single-quoted literal: wrapped in ' with every ' doubled.
+// A PowerShell single-quoted literal: wrapped in ' with every ' (and typographic ‘ ’ ‚ ‛) doubled.
 std::string psq(const std::string& s);
 // Every LF becomes CR LF.
 std::string crlf(const std::string& s);

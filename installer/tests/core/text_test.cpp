@@ -12,6 +12,9 @@ TEST(Text, PsqWrapsAndDoublesApostrophes) {
         {"C:\\Users\\O'Brien\\Tavlora-Kit", "'C:\\Users\\O''Brien\\Tavlora-Kit'"},
         {"''", "''''''"},
         {"Тавлора", "'Тавлора'"},
+        // PowerShell closes a single-quoted string on these too
+        {"D:\\O’Brien ‘x‚y‛", "'D:\\O’’Brien ‘‘x‚‚y‛‛'"},
+        {"«—“”»", "'«—“”»'"},  // other punctuation of the same block stays single
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(psq(in), want) << in;
 }
