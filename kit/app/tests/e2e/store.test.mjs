@@ -46,6 +46,9 @@ test('writes of one task leave together, newest value only, in batches of at mos
   d.posts.length = 0;
   await d.page.evaluate(() => { for (let i = 0; i < 4100; i++) window.__t.a.set('athletes', 'b' + i, { i }); });
   await serverHas('b4099', (a) => a && a.i === 4099);
+  // The browser reports its requests asynchronously: the server may hold the last batch
+  // before the test has heard of the request that carried it.
+  await waitFor(() => d.posts.length >= 3);
   assert.deepEqual(d.posts.map((p) => p.body.items.length), [2000, 2000, 100]);
   const full = await hall.store();
   assert.equal(Object.keys(full.athletes).filter((k) => k.startsWith('b')).length, 4100);
