@@ -41,6 +41,7 @@ test('writes of one task leave together, newest value only, in batches of at mos
   const d = await adapterDevice();
   await d.page.evaluate(() => { window.__t.a.set('athletes', 'c1', { v: 1 }); window.__t.a.set('athletes', 'c1', { v: 2 }); });
   await serverHas('c1', (a) => a && a.v === 2);
+  await waitFor(() => d.posts.length >= 1);
   assert.deepEqual(d.posts, [{ path: '/api/setm', body: { items: [{ col: 'athletes', id: 'c1', val: { v: 2 } }] } }]);
 
   d.posts.length = 0;
