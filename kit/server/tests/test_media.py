@@ -77,6 +77,7 @@ def test_uploads_replace_refuse_and_delete(hall):
     assert upload(hall, 'm1', '.jpg', b'jpeg').status == 200
     assert upload(hall, 'm1', '.png', b'png!').status == 200
     assert sorted(os.listdir(media_dir(hall))) == ['m1.png']
+    assert os.stat(os.path.join(media_dir(hall), 'm1.png')).st_mode & 0o777 == 0o644
     r = hall.get('/media/m1')
     assert (r.body, r.headers['Content-Type']) == (b'png!', 'image/png')
 
@@ -179,6 +180,7 @@ def test_video_names(hall):
         assert r.json() == {'ok': True, 'file': os.path.join('arhiv', 'video', time.strftime('%Y-%m-%d'), stored)}
         with open(os.path.join(video_dir(hall), stored), 'rb') as f:
             assert f.read() == body, name
+        assert os.stat(os.path.join(video_dir(hall), stored)).st_mode & 0o777 == 0o644
     assert sorted(os.listdir(video_dir(hall))) == sorted(s for _, s in cases)
     assert sorted(os.listdir(hall.dir)) == sorted(['arhiv', 'console.txt', 'index.html', 'server.py', 'sertifikat'])
     assert os.listdir(os.path.dirname(hall.dir)) == [os.path.basename(hall.dir)]
