@@ -87,6 +87,10 @@ def test_server_computer_and_forged_ids(hall):
         d = denied(hall, None, [('grants', 'dEVIL', {'role': 'full'}), ('devices', 'dMAIN', {})],
                    headers=headers)
         assert d == ['grants/dEVIL', 'devices/dMAIN']
+    # a key too short to be a secret binds nothing: the device has no id
+    short = {'X-Device': 'dSHORT', 'X-Device-Key': 'k' * 15}
+    assert denied(hall, None, [('devices', 'dSHORT', {})], headers=short) == ['devices/dSHORT']
+    assert denied(hall, 'dSHORT', [('devices', 'dSHORT', {})]) == []
     # the binding outlives a restart, and is in no reply
     hall.restart()
     assert denied(hall, None, [('grants', 'dEVIL', {'role': 'full'})],
