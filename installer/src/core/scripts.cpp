@@ -43,7 +43,8 @@ std::string udalitBat() {
                        "chcp 65001 >nul\n"
                        "echo Удаление программы «") + appName + "».\n"
            "echo Данные соревнований (turnir-data.json, папка arhiv) останутся в папке:\n"
-           "echo %~dp0\n"
+           // Through a for variable: an "&" in the folder's name is shown, not run.
+           "for %%i in (\"%~dp0\") do echo %%~i\n"
            "choice /c 10 /n /m \"Удалить программу? 1 - да, 0 - нет: \"\n"
            "if errorlevel 2 exit /b\n"
            "powershell -NoProfile -ExecutionPolicy Bypass -File \"%~dp0udalit.ps1\"\n"

@@ -28,7 +28,7 @@ const std::string UDALIT_BAT =
     "chcp 65001 >nul\r\n"
     "echo Удаление программы «Тавлора».\r\n"
     "echo Данные соревнований (turnir-data.json, папка arhiv) останутся в папке:\r\n"
-    "echo %~dp0\r\n"
+    "for %%i in (\"%~dp0\") do echo %%~i\r\n"
     "choice /c 10 /n /m \"Удалить программу? 1 - да, 0 - нет: \"\r\n"
     "if errorlevel 2 exit /b\r\n"
     "powershell -NoProfile -ExecutionPolicy Bypass -File \"%~dp0udalit.ps1\"\r\n"

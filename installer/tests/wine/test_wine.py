@@ -49,7 +49,8 @@ def start_bat(py):
 
 UDALIT_BAT = (
     "@echo off\r\nchcp 65001 >nul\r\necho Удаление программы «Тавлора».\r\n"
-    "echo Данные соревнований (turnir-data.json, папка arhiv) останутся в папке:\r\necho %~dp0\r\n"
+    "echo Данные соревнований (turnir-data.json, папка arhiv) останутся в папке:\r\n"
+    "for %%i in (\"%~dp0\") do echo %%~i\r\n"
     "choice /c 10 /n /m \"Удалить программу? 1 - да, 0 - нет: \"\r\nif errorlevel 2 exit /b\r\n"
     "powershell -NoProfile -ExecutionPolicy Bypass -File \"%~dp0udalit.ps1\"\r\n"
     "del /q \"%~dp0index.html\" \"%~dp0server.py\" \"%~dp0start.bat\" \"%~dp0razreshit-v-brandmauere.bat\" "
@@ -304,3 +305,17 @@ def test_generated_batch_files_in_cmd(wine):
     assert (rec / "ps-1.ps1").read_bytes() == UDALIT_PS1
     left = sorted(p.name for p in folder.iterdir())
     assert left == ["arhiv", "start.command", "turnir-data.json"]
+
+
+def test_uninstaller_shows_a_folder_with_an_ampersand_unbroken(wine):
+    # The folder is the user's choice; an "&" in its name must not start a command.
+    folder = host(WIN_HOME + "\\R&echo INJECTED")
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "udalit.bat").write_bytes(UDALIT_BAT)
+    rec = folder.parent / "amp-rec"
+    rec.mkdir(exist_ok=True)
+    r = wine.wine(["cmd", "/c", "udalit.bat"], cwd=folder,
+                  extra={"TVL_PS_RECORD": winpath(rec)}, input=b"1\r\n\r\n")
+    lines = r.stdout.decode("utf-8", "replace").replace("\r", "").split("\n")
+    assert WIN_HOME + "\\R&echo INJECTED\\" in lines, lines
+    assert "INJECTED\\" not in lines
