@@ -53,7 +53,8 @@ installer: kit $(INST_ICON)
 # The test build: the same program carrying our stand-in instead of the Python installer,
 # the stand-ins the wine run needs, and the core tests.
 INST_TEST := $(INST_OUT)/test
-STANDINS := $(INST_TEST)/python-standin.exe $(INST_TEST)/powershell.exe $(INST_TEST)/answer.exe
+STANDINS := $(INST_TEST)/python-standin.exe $(INST_TEST)/powershell.exe $(INST_TEST)/answer.exe \
+  $(INST_TEST)/rawcmd.exe
 
 $(INST_TEST)/python-standin.exe: installer/tests/standins/python.cpp installer/tests/standins/common.h
 	@mkdir -p $(@D)

@@ -113,8 +113,10 @@ std::string shortcutsScript(const std::string& dir) {
 }
 
 std::string firewallScript(const std::string& dir) {
-    return "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"' + " +
-           psq(joinPath({dir, "razreshit-v-brandmauere.bat"})) + " + '\"') -Verb RunAs -Wait";
+    // cmd.exe /c drops the outer pair of quotes; the inner pair keeps the path whole even
+    // when the folder's name holds "&" or "^".
+    return "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"\"' + " +
+           psq(joinPath({dir, "razreshit-v-brandmauere.bat"})) + " + '\"\"') -Verb RunAs -Wait";
 }
 
 }  // namespace tvl

@@ -122,7 +122,7 @@ TEST(Scripts, FirewallScriptIsOneLine) {
     w.inst.firewall("C:\\Users\\O'Brien\\Tavlora-Kit");
     ASSERT_EQ(w.f.scripts.size(), 1u);
     EXPECT_EQ(w.f.scripts[0].substr(81),
-              "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"' + "
-              "'C:\\Users\\O''Brien\\Tavlora-Kit\\razreshit-v-brandmauere.bat' + '\"') -Verb RunAs -Wait");
+              "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"\"' + "
+              "'C:\\Users\\O''Brien\\Tavlora-Kit\\razreshit-v-brandmauere.bat' + '\"\"') -Verb RunAs -Wait");
     EXPECT_EQ(w.f.console, "  Правило брандмауэра добавлено.\n");
 }

@@ -93,8 +93,8 @@ def shortcuts_script(d):
 
 
 def firewall_script(d):
-    return (PROLOGUE + "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"' + "
-            f"'{d}\\razreshit-v-brandmauere.bat' + '\"') -Verb RunAs -Wait").encode()
+    return (PROLOGUE + "Start-Process -FilePath 'cmd.exe' -ArgumentList ('/c \"\"' + "
+            f"'{d}\\razreshit-v-brandmauere.bat' + '\"\"') -Verb RunAs -Wait").encode()
 
 
 def kit_names():
@@ -319,3 +319,20 @@ def test_uninstaller_shows_a_folder_with_an_ampersand_unbroken(wine):
     lines = r.stdout.decode("utf-8", "replace").replace("\r", "").split("\n")
     assert WIN_HOME + "\\R&echo INJECTED\\" in lines, lines
     assert "INJECTED\\" not in lines
+
+
+@pytest.mark.parametrize("name", ["A&echo INJECTED x", "Турнир 'Весна'", "R^D"])
+def test_firewall_call_keeps_the_folder_whole(wine, name):
+    # The argument text the elevated cmd.exe gets (the script's -ArgumentList evaluated as
+    # PowerShell would): an "&" in the folder's name must not split the command.
+    d = WIN_HOME + "\\" + name
+    folder = host(d)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "razreshit-v-brandmauere.bat").write_bytes(b"@echo RAN WHOLE\r\n")
+    script = firewall_script(d.replace("'", "''")).decode()
+    expr = re.search(r"-ArgumentList \((.*)\) -Verb RunAs -Wait$", script).group(1)
+    args = "".join(p.replace("''", "'") for p in re.findall(r"'((?:[^']|'')*)'", expr))
+    r = wine.wine([str(ROOT / "build/installer/test/rawcmd.exe")], extra={"TVL_RAW_ARGS": args})
+    lines = r.stdout.decode("utf-8", "replace").replace("\r", "").split("\n")
+    assert "RAN WHOLE" in lines, (args, lines)
+    assert not any(line.startswith("INJECTED") for line in lines), (args, lines)
