@@ -208,6 +208,18 @@ def write_atomic(path, pieces, mode=0o644):
         raise
 
 
+def keep_damaged():
+    """A data file that cannot be read is moved aside, not overwritten by the
+    next save: what is in it may still be recovered by hand."""
+    aside = DATA_FILE + '.povrezhdyon-' + time.strftime('%Y%m%d-%H%M%S')
+    try:
+        os.replace(DATA_FILE, aside)
+        say('Файл данных повреждён и отложен как ' + os.path.basename(aside)
+            + ', турнир начат с пустого.')
+    except OSError as err:
+        say_error('Не удалось отложить повреждённый файл данных:', err)
+
+
 class Store:
     """The seven collections, the revision, the change log and the dirty flag,
     all guarded by `cond`; long polls wait on it."""
@@ -243,14 +255,17 @@ class Store:
     def load(self):
         """Reads the data file and the secrets file, then lets the history
         archive replace the archive collection (migration and loading)."""
-        raw = {}
+        raw, body = {}, b''
         try:
             with open(DATA_FILE, 'rb') as f:
-                raw = json.loads(f.read().decode('utf-8'))
+                body = f.read()
+            raw = json.loads(body.decode('utf-8'))
         except (OSError, ValueError, RecursionError):
-            raw = {}
+            raw = None
         if not isinstance(raw, dict):
             raw = {}
+            if body:
+                keep_damaged()
         keys = {}
         try:
             with open(keys_file(), 'rb') as f:

@@ -190,7 +190,17 @@ def test_damaged_or_foreign_data_file_gives_empty_store(make_hall):
         h.start()
         assert h.full()['full']['meta'] == {}
         h.set('meta', 'settings', {'ok': 1})
-        assert wait_for(lambda: h.read_data() == b'{"meta": {"settings": {"ok": 1}}, ' + EMPTY, 3)
+        assert wait_for(lambda: os.path.exists(h.data)
+                        and h.read_data() == b'{"meta": {"settings": {"ok": 1}}, ' + EMPTY, 3)
+        # What could not be read stays beside it for recovery by hand; an empty file holds nothing.
+        aside = [f for f in os.listdir(os.path.dirname(h.data)) if '.povrezhdyon-' in f]
+        if content:
+            assert len(aside) == 1 and aside[0].startswith(os.path.basename(h.data))
+            with open(os.path.join(os.path.dirname(h.data), aside[0]), 'rb') as f:
+                assert f.read() == content
+            assert 'Файл данных повреждён и отложен как ' + aside[0] in h.output()
+        else:
+            assert aside == []
         h.stop()
 
 
