@@ -4,7 +4,7 @@ N devices wait in long polls.  Prints p50/p99 from a write's send to each
 poller's receipt, next to a kept-alive /api/ping round trip and to a plain
 long-poll loop (no access rules, no saving) measured in the same run.
 
-    python3 bench/server_fanout.py [--writes 60] [--n 10,50,200]
+    python3 bench/server_fanout.py [--writes 100] [--n 10,50,200] [--rounds 4]
 """
 
 import argparse
@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -135,7 +136,7 @@ def pct(values, p):
 
 
 def median(values):
-    return sorted(values)[len(values) // 2]
+    return statistics.median(values)
 
 
 def ping_p50(port, count=400):
@@ -225,9 +226,9 @@ def prepare_rules(port):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--plain', type=int)
-    ap.add_argument('--writes', type=int, default=60)
+    ap.add_argument('--writes', type=int, default=100)
     ap.add_argument('--n', default='10,50,200')
-    ap.add_argument('--rounds', type=int, default=3)
+    ap.add_argument('--rounds', type=int, default=4)
     a = ap.parse_args()
     if a.plain:
         return run_plain(a.plain)
@@ -247,17 +248,22 @@ def main():
                     n, p50 * 1e3, p99 * 1e3, 'yes' if ok else 'NO'), flush=True)
                 continue
             # The comparison with the plain loop alternates the two servers a few
-            # times and takes the median, since the machine is shared and noisy.
+            # times (hall first, then plain first, so neither always runs on
+            # the warmer machine) and takes the median, since the machine is
+            # shared and noisy.  One unmeasured run of each warms both up.
+            for p in (port, pport):
+                loop.run_until_complete(fanout(p, n, 10, '127.0.0.2'))
             runs = {'hall': [], 'plain': []}
-            for _ in range(a.rounds):
-                runs['hall'].append(loop.run_until_complete(fanout(port, n, a.writes, '127.0.0.2')))
-                runs['plain'].append(loop.run_until_complete(fanout(pport, n, a.writes, '127.0.0.2')))
+            for r in range(a.rounds):
+                order = (('hall', port), ('plain', pport))
+                for name, p in (order if r % 2 == 0 else order[::-1]):
+                    runs[name].append(loop.run_until_complete(fanout(p, n, a.writes, '127.0.0.2')))
             med = {}
             for name, rs in runs.items():
                 med[name] = (median([r[0] for r in rs]), median([r[1] for r in rs]), all(r[2] for r in rs))
-                print('  N=%-3d %-5s p50 %7.2f  p99 %7.2f  (median of %d runs)  every poller got every change: %s' % (
-                    n, name, med[name][0] * 1e3, med[name][1] * 1e3, a.rounds, 'yes' if med[name][2] else 'NO'),
-                    flush=True)
+                print('  N=%-3d %-5s p50 %7.2f  p99 %7.2f  (median of %d runs; p99s %s)  every poller got every change: %s' % (
+                    n, name, med[name][0] * 1e3, med[name][1] * 1e3, a.rounds,
+                    ' '.join('%.1f' % (r[1] * 1e3) for r in rs), 'yes' if med[name][2] else 'NO'), flush=True)
             print('  N=50  p99 ratio hall/plain: %.2f (goal: within the plain loop)' % (med['hall'][1] / med['plain'][1]))
     finally:
         for p in (proc, pproc):

@@ -3,7 +3,7 @@
 athletes, 300 categories, 40 history entries) while full-store polls and the
 saver run, as a ratio to the same with a ~100 KB store, in the same run.
 
-    python3 bench/server_large_store.py [--seconds 8] [--pollers 2]
+    python3 bench/server_large_store.py [--seconds 6] [--pollers 2] [--rounds 4]
 """
 
 import argparse
@@ -13,6 +13,7 @@ import os
 import random
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -165,30 +166,43 @@ def measure(port, seconds, pollers):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--seconds', type=float, default=10)
+    ap.add_argument('--seconds', type=float, default=6)
     ap.add_argument('--pollers', type=int, default=2)
+    ap.add_argument('--rounds', type=int, default=4)
     ap.add_argument('--poll', type=int)
     a = ap.parse_args()
     if a.poll:
         return full_poller(a.poll)
-    results = {}
-    for large in (False, True):
-        folder = tempfile.mkdtemp(prefix='tvl-bench-')
-        port, proc = start_hall(folder)
-        try:
-            size = fill(port, large)
-            results[large] = (size,) + measure(port, a.seconds, a.pollers)
-        finally:
+    halls, sizes, runs = {}, {}, {False: [], True: []}
+    try:
+        for large in (False, True):
+            folder = tempfile.mkdtemp(prefix='tvl-bench-')
+            port, proc = start_hall(folder)
+            halls[large] = (folder, port, proc)
+            sizes[large] = fill(port, large)
+        # Both stores are measured in turn (small first, then large first), so
+        # neither always meets the busier moment of a shared, noisy machine;
+        # the figure is the median of the rounds.
+        for r in range(a.rounds):
+            for large in ((False, True) if r % 2 == 0 else (True, False)):
+                runs[large].append(measure(halls[large][1], a.seconds, a.pollers))
+    finally:
+        for folder, port, proc in halls.values():
             proc.terminate()
             proc.wait()
             shutil.rmtree(folder, ignore_errors=True)
     print('server write latency while %d devices ask for the full store every %.1f s and the saver runs (ms)'
           % (a.pollers, PAUSE))
+    p99 = {}
     for large in (False, True):
-        size, p50, p99, n, fulls = results[large]
-        print('  store %8.1f KB: write p50 %7.2f  p99 %7.2f  (%d writes, %d full-store replies)' % (
-            size / 1024.0, p50 * 1e3, p99 * 1e3, n, fulls))
-    print('  p99 ratio large/small: %.2f (goal <= 2)' % (results[True][2] / results[False][2]))
+        rs = runs[large]
+        p99[large] = statistics.median(r[1] for r in rs)
+        print('  store %8.1f KB: write p50 %7.2f  p99 %7.2f  (median of %d runs of %d s; p99s %s; '
+              '%d writes, %d full-store replies)' % (
+                  sizes[large] / 1024.0, statistics.median(r[0] for r in rs) * 1e3, p99[large] * 1e3,
+                  a.rounds, a.seconds, ' '.join('%.1f' % (r[1] * 1e3) for r in rs),
+                  sum(r[2] for r in rs), sum(r[3] for r in rs)))
+    print('  p99 ratio large/small: %.2f (goal <= 2)' % (p99[True] / p99[False]))
 
 
 if __name__ == '__main__':
