@@ -146,10 +146,13 @@ def rank_addresses(main, others):
 #
 # All documents live in memory as parsed JSON and, beside them, as their
 # serialised UTF-8 bytes.  Documents are never changed once stored, so a
-# reply or the saver copies the maps (shallow) under the lock and builds its
-# bytes outside it.  Keeping the bytes means a full-store reply of a large
-# tournament is a join of ready pieces rather than a long encoder call that
-# would hold the interpreter lock against every writer.
+# reply or the saver copies a collection's members (shallow) under the lock
+# and builds its bytes outside it.  Keeping the bytes means a full-store reply
+# of a large tournament is a join of ready pieces rather than a long encoder
+# call that would hold the interpreter lock against every writer.  The joined
+# pieces of each collection are kept too, until the collection changes: the
+# athletes, categories and history of a large tournament change far less
+# often than the mats, so a full reply or a save mostly sends ready slices.
 
 def encode(value):
     """A document's bytes; ValueError for NaN/Infinity or unpaired surrogates,
@@ -172,19 +175,52 @@ def prepare(col, doc_id, vbytes):
             b''.join((b'{"col": "', col.encode('ascii'), b'", "id": ', kb, b', "val": ', vbytes, b'}')))
 
 
-def store_pieces(maps):
-    """The whole store in the data file's form, as a sequence of byte pieces."""
-    yield b'{'
-    for n, col in enumerate(COLS):
-        yield (b', "' if n else b'"') + col.encode('ascii') + b'": {'
-        first = True
-        for member in maps[col].values():
-            if not first:
+# Size of the slices a reply or a save is gathered into: each join or send
+# of one is short, so a writer waits for the interpreter between them.
+SLICE = 262144
+
+
+def gather(pieces):
+    """The pieces joined into slices of about SLICE bytes; a piece of that size
+    or more stays as it is, uncopied."""
+    out, batch, size = [], [], 0
+    for p in pieces:
+        if len(p) >= SLICE:
+            if batch:
+                out.append(b''.join(batch))
+                batch, size = [], 0
+            out.append(p)
+            continue
+        batch.append(p)
+        size += len(p)
+        if size >= SLICE:
+            out.append(b''.join(batch))
+            batch, size = [], 0
+    if batch:
+        out.append(b''.join(batch))
+    return out
+
+
+def collection_pieces(members):
+    """One collection as a JSON object ({} around the members), in slices."""
+    def parts():
+        yield b'{'
+        for n, member in enumerate(members):
+            if n:
                 yield b', '
             yield member
-            first = False
         yield b'}'
-    yield b'}'
+    return gather(parts())
+
+
+def store_pieces(cols):
+    """The whole store in the data file's form from each collection's pieces."""
+    out = [b'{']
+    for n, col in enumerate(COLS):
+        out.append((b', "' if n else b'"') + col.encode('ascii') + b'": ')
+        out.extend(cols[col])
+    out.append(b'}')
+    return out
 
 
 def write_atomic(path, pieces, mode=0o644):
@@ -228,6 +264,8 @@ class Store:
         self.cond = threading.Condition()
         self.data = {c: {} for c in COLS}   # id -> parsed document
         self.text = {c: {} for c in COLS}   # id -> b'"id": ' + the document's JSON bytes
+        self.pieces = {}                    # collection -> collection_pieces() until it changes
+        self.edits = {c: 0 for c in COLS}   # changes per collection, to tell a stale build
         self.rev = 0
         # Revisions in the log are consecutive: entry i has revision rev - len + 1 + i.
         self.log = collections.deque(maxlen=LOG_KEEP)   # change bytes, oldest first
@@ -366,6 +404,8 @@ class Store:
         else:
             self.data[col][doc_id] = value
             self.text[col][doc_id] = member
+        self.pieces.pop(col, None)
+        self.edits[col] += 1
         self.rev += 1
         self.log.append(entry)
 
@@ -402,6 +442,30 @@ class Store:
             self.cond.notify_all()
             return True
 
+    # -- the whole store as bytes ---------------------------------------------
+
+    def snapshot(self):
+        """The store as it stands, for whole(); hold cond.  A collection is its
+        kept pieces, or else its change count and a copy of its members."""
+        return {c: self.pieces.get(c) or (self.edits[c], list(self.text[c].values()))
+                for c in COLS}
+
+    def whole(self, snap):
+        """The snapshot's store as byte pieces; called without cond.  Pieces
+        built here are kept unless the collection changed meanwhile."""
+        cols, built = {}, {}
+        for c, v in snap.items():
+            if isinstance(v, tuple):
+                cols[c] = built[c] = collection_pieces(v[1])
+            else:
+                cols[c] = v
+        if built:
+            with self.cond:
+                for c, pieces in built.items():
+                    if self.edits[c] == snap[c][0]:
+                        self.pieces[c] = pieces
+        return store_pieces(cols)
+
     # -- long poll ----------------------------------------------------------
 
     def changes(self, since, boot):
@@ -422,13 +486,13 @@ class Store:
                     or (self.log and oldest > since + 1)
                     or (not self.log and since < rev))
             if full:
-                maps = {c: dict(self.text[c]) for c in COLS}
+                snap = self.snapshot()
             else:
                 n = rev - since
                 entries = [self.log[i] for i in range(len(self.log) - n, len(self.log))]
         head = ('{"rev": %d, "boot": "%s", ' % (rev, BOOT)).encode('ascii')
         if full:
-            return [head + b'"full": '] + list(store_pieces(maps)) + [b'}']
+            return [head + b'"full": '] + self.whole(snap) + [b'}']
         return [head + b'"ch": [', b', '.join(entries), b']}']
 
     # -- saving -------------------------------------------------------------
@@ -437,9 +501,9 @@ class Store:
         """One pass of the saver: writes the data file (and the secrets file)
         when something changed.  File work never holds cond."""
         with self.cond:
-            maps = None
+            snap = None
             if self.dirty:
-                maps = {c: dict(self.text[c]) for c in COLS}
+                snap = self.snapshot()
                 self.dirty = False
             with self.keys_lock:
                 keys = None
@@ -454,9 +518,9 @@ class Store:
                 error = e
                 with self.keys_lock:
                     self.keys_dirty = True
-        if maps is not None:
+        if snap is not None:
             try:
-                write_atomic(DATA_FILE, store_pieces(maps))
+                write_atomic(DATA_FILE, self.whole(snap))
             except OSError as e:
                 error = e
                 with self.cond:
@@ -465,7 +529,7 @@ class Store:
         # and reported once until a save succeeds.
         if error is not None and not self.save_failing:
             say_error('Не удалось сохранить данные:', error)
-        if keys is not None or maps is not None:
+        if keys is not None or snap is not None:
             self.save_failing = error is not None
 
     def saver(self):
@@ -1172,28 +1236,14 @@ class Handler(BaseHTTPRequestHandler):
     def send_pieces(self, status, pieces):
         """A JSON reply made of byte pieces, sent in slices so that no single
         step of a large reply holds the interpreter for long."""
-        pieces = list(pieces)
+        pieces = gather(pieces)
         self.send_response(status)
         self.send_header('Content-Type', 'application/json; charset=utf-8')
         self.send_header('Content-Length', str(sum(len(p) for p in pieces)))
         self.send_header('Cache-Control', 'no-store')
         self.end_headers()
-        # Small pieces go out gathered; a large one is sent as it is, uncopied.
-        batch, size = [], 0
         for p in pieces:
-            if len(p) >= 65536:
-                if batch:
-                    self.wfile.write(b''.join(batch))
-                    batch, size = [], 0
-                self.wfile.write(p)
-                continue
-            batch.append(p)
-            size += len(p)
-            if size >= 262144:
-                self.wfile.write(b''.join(batch))
-                batch, size = [], 0
-        if batch:
-            self.wfile.write(b''.join(batch))
+            self.wfile.write(p)
 
     # -- request ------------------------------------------------------------
 
