@@ -99,9 +99,9 @@ def test_certificate_of_a_started_server(hall):
 
 
 def load_server_module(tmp_path, monkeypatch):
-    spec = importlib.util.spec_from_file_location('hall_server_for_cert', SERVER)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location('hall_server_for_cert', SERVER)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     monkeypatch.setattr(mod, 'CERT', str(tmp_path / 'sertifikat'))
     return mod
 

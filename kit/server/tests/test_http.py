@@ -128,9 +128,9 @@ def load_module():
     """server.py as a module, for its pure pieces (main() does not run)."""
     import importlib.util
     from conftest import SERVER
-    spec = importlib.util.spec_from_file_location('hall_server', SERVER)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location('hall_server', SERVER)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 
