@@ -34,8 +34,8 @@ node_layer() {  # node_layer NAME DIR [extra node flags]
   local name=$1 dir=$2; shift 2
   mapfile -t files < <(find "$dir" -name '*.test.mjs' | sort)
   [ ${#files[@]} -gt 0 ] || return 0
-  run_layer "$name" 'ℹ pass [0-9]+' 'ℹ fail [0-9]+' \
-    node --test --test-reporter=spec "$@" "${files[@]}"
+  run_layer "$name" '^# pass [0-9]+' '^# fail [0-9]+' \
+    node --test --test-reporter=tap "$@" "${files[@]}"
 }
 node_layer unit kit/app/tests/unit
 node_layer e2e kit/app/tests/e2e --test-concurrency=1
