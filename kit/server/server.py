@@ -1222,9 +1222,7 @@ class Handler(BaseHTTPRequestHandler):
         if close:
             self.send_header('Connection', 'close')
             self.close_connection = True
-        self.end_headers()
-        if body:
-            self.wfile.write(body)
+        self.end_headers(body)
 
     def send_json(self, status, obj, close=False):
         self.send_bytes(status, json_bytes(obj), close=close)
@@ -1241,9 +1239,25 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header('Content-Type', 'application/json; charset=utf-8')
         self.send_header('Content-Length', str(sum(len(p) for p in pieces)))
         self.send_header('Cache-Control', 'no-store')
-        self.end_headers()
-        for p in pieces:
+        self.end_headers(pieces[0])
+        for p in pieces[1:]:
             self.wfile.write(p)
+
+    def end_headers(self, body=b''):
+        """Ends the header and sends it with `body` (a reply or its first
+        slice) in one write: a small reply leaves as one packet, not two, and
+        the device wakes once to read it."""
+        if self.request_version == 'HTTP/0.9':   # no header at all
+            if body:
+                self.wfile.write(body)
+            return
+        self._headers_buffer.append(b'\r\n')
+        if len(body) < SLICE:
+            self._headers_buffer.append(body)
+            body = b''
+        self.flush_headers()
+        if body:
+            self.wfile.write(body)
 
     # -- request ------------------------------------------------------------
 
