@@ -1534,9 +1534,6 @@ def main(argv):
     # walking all of it again and again (it is still freed when replaced).
     gc.collect()
     gc.freeze()
-    # A write or a poll that wakes while another thread is busy building a
-    # large reply waits for the interpreter at most this long (default 5 ms).
-    sys.setswitchinterval(0.001)
     for stream in (sys.stdout, sys.stderr):
         try:
             stream.reconfigure(encoding='utf-8', errors='replace')
