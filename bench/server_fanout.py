@@ -12,7 +12,6 @@ import asyncio
 import json
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -23,51 +22,9 @@ import http.client
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SERVER = os.path.join(ROOT, 'kit', 'server', 'server.py')
+from hall import free_port, start_hall, wait_up
+
 KEY = 'k' * 32
-
-
-def free_port():
-    for _ in range(100):
-        s = socket.socket()
-        s.bind(('127.0.0.1', 0))
-        p = s.getsockname()[1]
-        s.close()
-        t = socket.socket()
-        try:
-            t.bind(('0.0.0.0', p + 363))
-            return p
-        except OSError:
-            pass
-        finally:
-            t.close()
-    raise RuntimeError('no port')
-
-
-def wait_up(port, proc):
-    for _ in range(400):
-        if proc.poll() is not None:
-            raise RuntimeError('server ended')
-        try:
-            c = http.client.HTTPConnection('127.0.0.1', port, timeout=2)
-            c.request('GET', '/api/ping')
-            if c.getresponse().status == 200:
-                return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError('server did not start')
-
-
-def start_hall(folder):
-    shutil.copy(SERVER, folder)
-    with open(os.path.join(folder, 'index.html'), 'w') as f:
-        f.write('<!doctype html>')
-    port = free_port()
-    proc = subprocess.Popen([sys.executable, 'server.py', str(port), os.path.join(folder, 'd.json')],
-                            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_up(port, proc)
-    return port, proc
 
 
 # -- the plain baseline: a bare long-poll loop, nothing else ---------------
