@@ -65,9 +65,8 @@ function inFrame() {
 function titleOf(doc) {
   const m = /<title[^>]*>([\s\S]*?)<\/title>/i.exec(doc);
   if (!m) return '';
-  const t = document.createElement('textarea');
-  t.innerHTML = m[1];
-  return t.value.trim();
+  // The parser decodes entities in a document of its own, which never runs anything.
+  return new DOMParser().parseFromString('<title>' + m[1] + '</title>', 'text/html').title;
 }
 
 function selfPrinting(doc) {
