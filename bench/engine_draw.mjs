@@ -2,22 +2,10 @@
 //   node kit/app/build.mjs && node bench/engine_draw.mjs
 // Baseline: a JSON round trip (the engine's copy of a document) of the same data, so the
 // figures read as "this many copies of the document".
-import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
-import { fileURLToPath } from 'node:url';
-
-const file = fileURLToPath(new URL('../build/app/engine.js', import.meta.url));
-const JE = new Function(`${readFileSync(file, 'utf8')}\nreturn JE;`)();
-
-function rng(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+// The same engine bundle and repeatable random source as the draw tests.
+import JE from '../kit/app/tests/unit/engine.mjs';
+import { rng } from '../kit/app/tests/unit/draw-play.mjs';
 
 function measure(fn, { runs, warm = 3 }) {
   for (let i = 0; i < warm; i++) fn();
